@@ -1,0 +1,57 @@
+// Base module: the one module the program opens by path. It opens every
+// other module and library by name, writes the log and keeps the clock.
+//
+// Provides (all extern "C", results 32-bit unless a pointer):
+//   dlOpen(name)            -> library handle, NULL when it cannot be opened
+//   dlGetProc(handle, name) -> entry point address, NULL when missing
+//   dlClose(handle)         -> 0 ok, non-zero on failure (also for NULL)
+//   dbgInit(file, console)  -> opens the log for append (no result)
+//   dbgLog(text)            -> one line, flushed at once (no result)
+//   GetTime()               -> whole ms since the last ResetTimer, >= 0
+//   ResetTimer(), SetAdjust(step_us), PauseTimer(), StepTimer()
+//
+// Depends on: libdl (dlopen/dlsym/dladdr), the C library, CLOCK_MONOTONIC.
+//
+// Name mapping of dlOpen (first match wins):
+//   1. NIGHTJAR_LIBS="name=file;name=file": a listed name opens that file;
+//      an empty file means "not available" and dlOpen returns NULL. Names
+//      are compared exactly (case-sensitive), for every name including the
+//      module names and library file names such as "libGLU.so.1".
+//   2. "WM", "TL", "Vorbis" -> <directory of Base.so>/<name>.so
+//   3. "z" -> "libz.so.1", "OpenAL32" -> "libopenal.so.1"
+//   4. anything else is handed to dlopen unchanged.
+// Libraries are opened RTLD_NOW | RTLD_LOCAL: a library with unresolved
+// symbols fails here, at load time, instead of crashing on first use, and
+// no opened library leaks its symbols into the others.
+//
+// dlGetProc falls back, for names beginning with "gl" but not "glu", to the
+// GL library's own glXGetProcAddressARB (looked up on the same handle, then
+// globally), because extension entry points need not be exported symbols.
+// Note that a GL dispatcher may hand out a stub for any "gl" name.
+//
+// Log: dbgInit opens the file for append (the program has created it
+// empty); each dbgLog writes the text and "\n" and flushes, so a crash right
+// after loses nothing. Console flag 1 copies every line to stdout (flushed).
+// Texts logged before dbgInit are dropped. A file that cannot be opened is
+// reported once on stderr; console copies still work then.
+//
+// Clock (see clock.h): wall-clock mode by default, a stepped mode for
+// deterministic capture, and a pause toggle.
+#pragma once
+
+#include <cstdint>
+
+#define NIGHTJAR_BASE_API extern "C" __attribute__((visibility("default")))
+
+NIGHTJAR_BASE_API void* dlOpen(const char* name);
+NIGHTJAR_BASE_API void* dlGetProc(void* handle, const char* name);
+NIGHTJAR_BASE_API int32_t dlClose(void* handle);
+
+NIGHTJAR_BASE_API void dbgInit(const char* file, int32_t console);
+NIGHTJAR_BASE_API void dbgLog(const char* text);
+
+NIGHTJAR_BASE_API int32_t GetTime(void);
+NIGHTJAR_BASE_API void ResetTimer(void);
+NIGHTJAR_BASE_API void SetAdjust(int32_t step_us);
+NIGHTJAR_BASE_API void PauseTimer(void);
+NIGHTJAR_BASE_API void StepTimer(void);

@@ -1,0 +1,106 @@
+#include "loader.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace base_loader {
+namespace {
+
+struct NameMapping {
+  const char* name;
+  const char* file;
+  bool beside_base;  // file lives in the Base module's own directory
+};
+
+const NameMapping kMappings[] = {
+    {"WM", "WM.so", true},
+    {"TL", "TL.so", true},
+    {"Vorbis", "Vorbis.so", true},
+    {"z", "libz.so.1", false},
+    {"OpenAL32", "libopenal.so.1", false},
+};
+
+// Directory (with trailing '/') of the file this code was loaded from.
+std::string own_directory() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&own_directory), &info) == 0 || info.dli_fname == nullptr) {
+    return "./Modules/";
+  }
+  std::string path = info.dli_fname;
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return "./";
+  return path.substr(0, slash + 1);
+}
+
+// Looks `name` up in NIGHTJAR_LIBS ("name=file;name=file"). Returns true when
+// listed, with the configured file (possibly empty) in `file`.
+bool find_override(std::string_view name, std::string& file) {
+  const char* env = std::getenv("NIGHTJAR_LIBS");
+  if (env == nullptr) return false;
+  std::string_view rest = env;
+  while (!rest.empty()) {
+    auto end = rest.find(';');
+    std::string_view entry = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    auto eq = entry.find('=');
+    if (eq == std::string_view::npos || entry.substr(0, eq) != name) continue;
+    file = std::string(entry.substr(eq + 1));
+    return true;
+  }
+  return false;
+}
+
+bool is_gl_name(const char* name) {
+  return std::strncmp(name, "gl", 2) == 0 && std::strncmp(name, "glu", 3) != 0;
+}
+
+using GetProcAddressFn = void* (*)(const unsigned char*);
+
+void* gl_get_proc_address(void* handle, const char* name) {
+  void* lookup = dlsym(handle, "glXGetProcAddressARB");
+  if (lookup == nullptr) lookup = dlsym(RTLD_DEFAULT, "glXGetProcAddressARB");
+  if (lookup == nullptr) return nullptr;
+  auto fn = reinterpret_cast<GetProcAddressFn>(lookup);
+  return fn(reinterpret_cast<const unsigned char*>(name));
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_file(const char* name) {
+  std::string file;
+  if (find_override(name, file)) {
+    if (file.empty()) return std::nullopt;
+    return file;
+  }
+  for (const auto& mapping : kMappings) {
+    if (std::strcmp(mapping.name, name) != 0) continue;
+    if (mapping.beside_base) return own_directory() + mapping.file;
+    return std::string(mapping.file);
+  }
+  return std::string(name);
+}
+
+void* open_library(const char* name) {
+  if (name == nullptr || *name == '\0') return nullptr;
+  auto file = resolve_file(name);
+  if (!file) return nullptr;
+  return dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* find_proc(void* handle, const char* name) {
+  // A NULL handle would make dlsym search the whole process (RTLD_DEFAULT).
+  if (handle == nullptr || name == nullptr) return nullptr;
+  void* proc = dlsym(handle, name);
+  if (proc == nullptr && is_gl_name(name)) proc = gl_get_proc_address(handle, name);
+  return proc;
+}
+
+int32_t close_library(void* handle) {
+  if (handle == nullptr) return -1;
+  return dlclose(handle);
+}
+
+}  // namespace base_loader
