@@ -1,0 +1,110 @@
+// TL: the image loader module. Decodes image files into TXBITMAP records,
+// writes them back, and offers a few pixel conversions.
+//
+// Depends on: stb_image / stb_image_write (compiled in), the C library.
+//
+// Settings (module-wide, changed by entry points only; defaults first):
+//   byte order  txSetByteOrder: 0 = B,G,R(,A) bytes, top row first;
+//               1 = R,G,B(,A) bytes, bottom row first (what glTexImage2D
+//               takes with texture coordinate (0,0) at the picture's
+//               lower-left corner).
+//   quality     txSetQuality: 0 full size, 1 half, 2 quarter (each side at
+//               least 1 pixel), box-filtered while loading.
+//   verbose     txSetVerbose: 0 silent, non-zero = failures also on stderr.
+//   callbacks   txInit: NULL = plain files, or a TXFUNCTIONS table.
+//
+// Bitmaps: BPP 24 (RGB) or 32 (RGBA), and 8 (grey) from tx24to8 only.
+// IMAGESIZE = WIDTH * HEIGHT * BPP / 8, ALPHA = 1 when there is an alpha
+// channel, PALETTE always NULL (palette images are expanded). Grey files
+// load as RGB, grey + alpha as RGBA. The module allocates every bitmap; the
+// caller gives it back with txFree.
+//
+// Entry points and their failure results (txGetResult holds the last code:
+// 0 ok, -1000 file not found, -1001 not enough memory, -1002 file not open,
+// -1003 read/write error, -1004 unknown format, -1005 bitmap not found
+// (a NULL bitmap), -1006 file too small, -1007 alpha merge error, -1008
+// wrong bitmap format or bad argument):
+//   txGetResult()      last code          txGetVersion()  4 (version 0.4)
+//   txInit(callbacks)  0                  txFree(bmp)     NULL-safe
+//   txLoad(file)       bitmap, or NULL    txSave(file, bmp) 0 or a code
+//   txGetDepth(bmp)    BPP, 0 for NULL    txDup(bmp)      copy or NULL
+//   tx24to32(bmp)      new RGBA copy (alpha 255) or NULL
+//   tx24to8(bmp)       new grey copy (BPP 8) or NULL
+//   txIntensity(bmp)   32-bit only: alpha := luminance; 0 or a code
+//   txHFlip(bmp)       mirrors rows top <-> bottom; 0 or a code
+//   txBGR2RGB(bmp)     swaps the first and third byte of each pixel
+//   txSetByteOrder/txSetQuality/txSetVerbose: 0, or -1008 for a value out
+//   of range (setting kept).
+// Conversions that need to know which byte is red (tx24to8, txIntensity)
+// read the bitmap in the current byte order.
+//
+// txSave picks the format by extension (.tga .png .bmp .jpg .jpeg, any
+// case; JPEG at quality 90, alpha dropped) and takes the bitmap in the
+// current byte order, so a load followed by a save round-trips. A failed
+// save removes the partial file.
+//
+// TXFUNCTIONS callbacks (all four required): FEXIST(name) non-zero when the
+// file exists; OPEN(name) a handle or NULL; FSIZE(handle) its size in
+// bytes; READ(handle, buffer, bytes) the bytes read. The module reads each
+// file whole with one READ and never closes a handle: handles stay the
+// callback owner's.
+#pragma once
+
+#include <cstdint>
+
+#define NIGHTJAR_TL_API extern "C" __attribute__((visibility("default")))
+
+namespace tl {
+
+struct TXBITMAP {
+  int32_t WIDTH;
+  int32_t HEIGHT;
+  int32_t BPP;
+  int32_t IMAGESIZE;
+  int32_t ALPHA;
+  uint8_t* PALETTE;
+  uint8_t* IMAGE;
+};
+
+struct TXFUNCTIONS {
+  void* (*OPEN)(const char* name);
+  int32_t (*READ)(void* handle, void* buffer, int32_t bytes);
+  int32_t (*FSIZE)(void* handle);
+  int32_t (*FEXIST)(const char* name);
+};
+
+constexpr int32_t TXNORMAL = 0;
+constexpr int32_t TXHALF = 1;
+constexpr int32_t TXQUATER = 2;
+
+constexpr int32_t TXOK = 0;
+constexpr int32_t TXFILENOTFOUND = -1000;
+constexpr int32_t TXNOTENOUGHMEMORY = -1001;
+constexpr int32_t TXFILENOTOPEN = -1002;
+constexpr int32_t TXFILEREADERROR = -1003;
+constexpr int32_t TXUNKNOWINPUTFORMAT = -1004;
+constexpr int32_t TXBITMAPNOTFOUND = -1005;
+constexpr int32_t TXFILEISTOSMALL = -1006;
+constexpr int32_t TXERRORALPHACHANNELMERGING = -1007;
+constexpr int32_t TXWRONGBITMAPFORMAT = -1008;
+
+constexpr uint32_t TXVERSION = 4;
+
+}  // namespace tl
+
+NIGHTJAR_TL_API int32_t txGetResult(void);
+NIGHTJAR_TL_API uint32_t txGetVersion(void);
+NIGHTJAR_TL_API void txFree(tl::TXBITMAP* bmp);
+NIGHTJAR_TL_API int32_t txGetDepth(tl::TXBITMAP* bmp);
+NIGHTJAR_TL_API tl::TXBITMAP* txDup(tl::TXBITMAP* bmp);
+NIGHTJAR_TL_API tl::TXBITMAP* tx24to32(tl::TXBITMAP* bmp);
+NIGHTJAR_TL_API tl::TXBITMAP* tx24to8(tl::TXBITMAP* bmp);
+NIGHTJAR_TL_API int32_t txIntensity(tl::TXBITMAP* bmp);
+NIGHTJAR_TL_API int32_t txSetByteOrder(int32_t order);
+NIGHTJAR_TL_API int32_t txSetVerbose(int32_t verbose);
+NIGHTJAR_TL_API int32_t txSetQuality(int32_t quality);
+NIGHTJAR_TL_API int32_t txHFlip(tl::TXBITMAP* bmp);
+NIGHTJAR_TL_API int32_t txBGR2RGB(tl::TXBITMAP* bmp);
+NIGHTJAR_TL_API int32_t txInit(void* callbacks);
+NIGHTJAR_TL_API tl::TXBITMAP* txLoad(const char* file);
+NIGHTJAR_TL_API int32_t txSave(const char* file, tl::TXBITMAP* bmp);
