@@ -1,0 +1,107 @@
+#include "kivutils/wm.h"
+
+#include <cstdio>
+#include <string>
+
+#include "kivutils/base.h"
+#include "kivutils/logger.h"
+#include "kivutils/sys.h"
+
+namespace kivutils {
+
+void* WMLIB = nullptr;
+WM_INT_PROC WMPREINIT = nullptr;
+WM_TEXT_PROC WMINIT = nullptr;
+WM_INT_PROC WMDONE = nullptr;
+WM_INT_PROC WMUNLOAD = nullptr;
+WM_INT_PROC WMGETWIDTH = nullptr;
+WM_INT_PROC WMGETHEIGHT = nullptr;
+WM_INT_PROC WMGETDEPTH = nullptr;
+WM_INT_PROC WMGETFREQUENCY = nullptr;
+WM_KEYTABLE_PROC WMGETKEYTABLE = nullptr;
+WM_INT_PROC WMEXITREQUEST = nullptr;
+WM_INT_PROC WMGETMEMORYSIZE = nullptr;
+WM_INT_PROC WMDIRECTRENDERING = nullptr;
+WM_TEXT_PROC WMSETTITLE_ = nullptr;
+WM_INT_PROC WMUPDATE = nullptr;
+WM_HANDLE_PROC WMGETGLHANDLER = nullptr;
+WM_INT_PROC WMGETNOSOUND = nullptr;
+WM_INT_PROC WMGETFULLSCREEN = nullptr;
+WM_INT_PROC WMGETQUALITY = nullptr;
+WM_TEXT_PROC MSGBOX_ = nullptr;
+
+uint8_t* WMKEYTABLE = nullptr;
+
+namespace {
+
+template <class Proc>
+void bind_wm(Proc& proc, const char* name) {
+  proc = reinterpret_cast<Proc>(DLGETPROC(WMLIB, name));
+}
+
+[[noreturn]] void wm_failed(const char* text) {
+  logger::LOG(text);
+  std::fputs(text, stdout);
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
+  SYSEXIT(0);
+}
+
+}  // namespace
+
+void SYSWMINIT() {
+  WMLIB = DLOPEN("WM");
+  if (!WMLIB) wm_failed("WM not loaded, please reinstall this software.");
+  bind_wm(WMPREINIT, "wmPreInit");
+  bind_wm(WMINIT, "wmInit");
+  bind_wm(WMDONE, "wmDone");
+  bind_wm(WMUNLOAD, "wmUnLoad");
+  bind_wm(WMGETWIDTH, "wmGetWidth");
+  bind_wm(WMGETHEIGHT, "wmGetHeight");
+  bind_wm(WMGETDEPTH, "wmGetDepth");
+  bind_wm(WMGETFREQUENCY, "wmGetFrequency");
+  bind_wm(WMGETKEYTABLE, "wmGetKeyTable");
+  bind_wm(WMEXITREQUEST, "wmExitRequest");
+  bind_wm(WMGETMEMORYSIZE, "wmGetMemorySize");
+  bind_wm(WMDIRECTRENDERING, "wmDirectRendering");
+  bind_wm(WMSETTITLE_, "wmSetTitle");
+  bind_wm(WMUPDATE, "wmUpdate");
+  bind_wm(WMGETGLHANDLER, "wmGetGLHandler");
+  bind_wm(WMGETNOSOUND, "wmGetNoSound");
+  bind_wm(WMGETFULLSCREEN, "wmGetFullscreen");
+  bind_wm(WMGETQUALITY, "wmGetQuality");
+  bind_wm(MSGBOX_, "MsgBox");
+  // A module that lacks its entry points is as unusable as a missing one.
+  if (!WMPREINIT || !WMGETKEYTABLE || WMPREINIT() == 1) {
+    wm_failed("Error during WM initialization.");
+  }
+  WMKEYTABLE = WMGETKEYTABLE();
+}
+
+void SYSWMDONE() {
+  if (!WMLIB) return;
+  if (WMUNLOAD) WMUNLOAD();
+  DLCLOSE(WMLIB);
+  WMLIB = nullptr;
+}
+
+void MSGBOX(std::string_view STR) {
+  const std::string text(STR);
+  if (WMLIB) {
+    if (WMDONE) WMDONE();
+    if (MSGBOX_) MSGBOX_(text.c_str());
+  } else {
+    // Without the window-manager module the text still reaches the user.
+    std::fputs(text.c_str(), stderr);
+    std::fputs("\n", stderr);
+  }
+  logger::LOG(text);
+  SYSEXIT(0);
+}
+
+void WMSETTITLE(std::string_view TITLE) {
+  const std::string text(TITLE);
+  WMSETTITLE_(text.c_str());
+}
+
+}  // namespace kivutils

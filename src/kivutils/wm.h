@@ -1,0 +1,49 @@
+// wm — binding of the window-manager module: window, GL context, keys, the
+// window title and the message box that every fatal error goes through.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kivutils {
+
+using WM_INT_PROC = int32_t (*)();
+using WM_TEXT_PROC = int32_t (*)(const char* text);
+using WM_KEYTABLE_PROC = uint8_t* (*)();
+using WM_HANDLE_PROC = void* (*)();
+
+extern void* WMLIB;  // null until the module is opened
+extern WM_INT_PROC WMPREINIT;
+extern WM_TEXT_PROC WMINIT;  // 1 = failure
+extern WM_INT_PROC WMDONE;
+extern WM_INT_PROC WMUNLOAD;
+extern WM_INT_PROC WMGETWIDTH;
+extern WM_INT_PROC WMGETHEIGHT;
+extern WM_INT_PROC WMGETDEPTH;
+extern WM_INT_PROC WMGETFREQUENCY;
+extern WM_KEYTABLE_PROC WMGETKEYTABLE;
+extern WM_INT_PROC WMEXITREQUEST;
+extern WM_INT_PROC WMGETMEMORYSIZE;
+extern WM_INT_PROC WMDIRECTRENDERING;
+extern WM_TEXT_PROC WMSETTITLE_;  // "wmSetTitle", called only by WMSETTITLE
+extern WM_INT_PROC WMUPDATE;
+extern WM_HANDLE_PROC WMGETGLHANDLER;
+extern WM_INT_PROC WMGETNOSOUND;
+extern WM_INT_PROC WMGETFULLSCREEN;
+extern WM_INT_PROC WMGETQUALITY;
+extern WM_TEXT_PROC MSGBOX_;  // "MsgBox", called only by MSGBOX
+
+// One byte per Windows virtual-key code, non-zero while pressed.
+extern uint8_t* WMKEYTABLE;
+inline constexpr int WMESCAPE = 27;
+
+// Start slot 2: opens "WM", binds it, pre-initialises it and takes the key table.
+void SYSWMINIT();
+// Exit slot 2.
+void SYSWMDONE();
+
+// Closes the window, shows STR, logs it and ends through SYSEXIT(0).
+[[noreturn]] void MSGBOX(std::string_view STR);
+void WMSETTITLE(std::string_view TITLE);
+
+}  // namespace kivutils
