@@ -1,0 +1,111 @@
+#include "settings.h"
+
+#include <dlfcn.h>
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+namespace wm_settings {
+namespace {
+
+struct Key {
+  const char* name;
+  const char* env;
+  int32_t Settings::*field;
+  int32_t min;
+  int32_t max;
+};
+
+const Key kKeys[] = {
+    {"width", "NIGHTJAR_WIDTH", &Settings::width, 1, 16384},
+    {"height", "NIGHTJAR_HEIGHT", &Settings::height, 1, 16384},
+    {"fullscreen", "NIGHTJAR_FULLSCREEN", &Settings::fullscreen, 0, 1},
+    {"vsync", "NIGHTJAR_VSYNC", &Settings::vsync, 0, 1},
+    {"quality", "NIGHTJAR_QUALITY", &Settings::quality, 0, 2},
+    {"nosound", "NIGHTJAR_NOSOUND", &Settings::nosound, 0, 1},
+    {"batch", "NIGHTJAR_BATCH", &Settings::batch, 0, 1},
+};
+
+std::string_view trim(std::string_view s) {
+  const char* blanks = " \t\r\n";
+  auto first = s.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  auto last = s.find_last_not_of(blanks);
+  return s.substr(first, last - first + 1);
+}
+
+// A whole decimal integer within the key's range, or false.
+bool parse_value(std::string_view text, const Key& key, int32_t& value) {
+  std::string copy(trim(text));
+  if (copy.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long parsed = std::strtol(copy.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || parsed < key.min || parsed > key.max) return false;
+  value = static_cast<int32_t>(parsed);
+  return true;
+}
+
+const Key* find_key(std::string_view name) {
+  for (const auto& key : kKeys) {
+    if (name.size() == std::char_traits<char>::length(key.name) &&
+        strncasecmp(name.data(), key.name, name.size()) == 0)
+      return &key;
+  }
+  return nullptr;
+}
+
+void apply_line(std::string_view line, Settings& settings) {
+  line = line.substr(0, line.find('#'));
+  auto eq = line.find('=');
+  if (eq == std::string_view::npos) return;
+  const Key* key = find_key(trim(line.substr(0, eq)));
+  if (key == nullptr) return;
+  int32_t value = 0;
+  if (parse_value(line.substr(eq + 1), *key, value)) settings.*(key->field) = value;
+}
+
+void apply_environment(Settings& settings) {
+  for (const auto& key : kKeys) {
+    const char* env = std::getenv(key.env);
+    int32_t value = 0;
+    if (env != nullptr && parse_value(env, key, value)) settings.*(key.field) = value;
+  }
+}
+
+}  // namespace
+
+std::string default_path() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&default_path), &info) == 0 || info.dli_fname == nullptr)
+    return "./nightjar.cfg";
+  std::string path = info.dli_fname;
+  auto slash = path.find_last_of('/');
+  std::string modules_dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  if (modules_dir.empty()) modules_dir = "/";
+  return modules_dir + "/../nightjar.cfg";
+}
+
+void apply_text(const std::string& text, Settings& settings) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) apply_line(line, settings);
+}
+
+Settings load(const std::string& path) {
+  Settings settings;
+  std::ifstream file(path);
+  if (file) {
+    std::ostringstream text;
+    text << file.rdbuf();
+    apply_text(text.str(), settings);
+  }
+  apply_environment(settings);
+  return settings;
+}
+
+}  // namespace wm_settings

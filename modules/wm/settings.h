@@ -1,0 +1,32 @@
+// Settings of the WM module: defaults, then "nightjar.cfg", then the
+// environment. One table row per key (settings.cpp); new settings are added
+// there as a field plus a row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace wm_settings {
+
+struct Settings {
+  int32_t width = 800;
+  int32_t height = 600;
+  int32_t fullscreen = 0;
+  int32_t vsync = 1;
+  int32_t quality = 0;
+  int32_t nosound = 0;
+  int32_t batch = 0;
+};
+
+// "nightjar.cfg" in the directory above the folder holding this module;
+// "./nightjar.cfg" when the module's own path cannot be found.
+std::string default_path();
+
+// Defaults, overridden by the file at `path` (a missing file is fine), then
+// by the NIGHTJAR_* environment variables.
+Settings load(const std::string& path);
+
+// Applies the text of a settings file to `settings`.
+void apply_text(const std::string& text, Settings& settings);
+
+}  // namespace wm_settings

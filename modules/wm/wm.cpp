@@ -1,0 +1,251 @@
+// WM module entry points: see wm.h for the module's description.
+#include "wm.h"
+
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "exit_request.h"
+#include "keys.h"
+#include "settings.h"
+
+namespace {
+
+struct WindowState {
+  wm_settings::Settings settings;
+  bool settings_loaded = false;
+  void* gl_library = nullptr;
+  bool sdl_started = false;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  int32_t width = 0;       // drawable size while a window is open
+  int32_t height = 0;
+  int32_t colour_bits = 24;
+  void (*step_timer)() = nullptr;
+};
+
+WindowState g_wm;
+
+const char* const kGlLibrary = "libGL.so.1";
+const char* const kMessageTitle = "nightjar";
+
+void load_settings() {
+  g_wm.settings = wm_settings::load(wm_settings::default_path());
+  g_wm.settings_loaded = true;
+}
+
+const wm_settings::Settings& settings() {
+  if (!g_wm.settings_loaded) load_settings();
+  return g_wm.settings;
+}
+
+bool start_sdl_video() {
+  if (g_wm.sdl_started) return true;
+  // Our own SIGINT/SIGTERM handlers stay in place (exit_request.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "Video cannot be started: %s\n", SDL_GetError());
+    return false;
+  }
+  g_wm.sdl_started = true;
+  return true;
+}
+
+void request_gl_attributes(int depth_bits) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth_bits);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+// Opens window and context with the given depth buffer; false when either
+// fails (nothing is left open then).
+bool open_window(const char* title, int depth_bits) {
+  request_gl_attributes(depth_bits);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+  if (settings().fullscreen != 0) flags |= SDL_WINDOW_FULLSCREEN;
+  g_wm.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings().width,
+                                 settings().height, flags);
+  if (g_wm.window == nullptr) return false;
+  g_wm.context = SDL_GL_CreateContext(g_wm.window);
+  if (g_wm.context != nullptr && SDL_GL_MakeCurrent(g_wm.window, g_wm.context) == 0) return true;
+  if (g_wm.context != nullptr) SDL_GL_DeleteContext(g_wm.context);
+  g_wm.context = nullptr;
+  SDL_DestroyWindow(g_wm.window);
+  g_wm.window = nullptr;
+  return false;
+}
+
+void read_context_facts() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(g_wm.window, &w, &h);
+  g_wm.width = w;
+  g_wm.height = h;
+  int r = 0, g = 0, b = 0, a = 0;
+  SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &r);
+  SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &g);
+  SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &b);
+  SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &a);
+  g_wm.colour_bits = r + g + b + a >= 32 ? 32 : 24;
+}
+
+void step_base_clock() {
+  if (g_wm.step_timer == nullptr)
+    g_wm.step_timer = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "StepTimer"));
+  if (g_wm.step_timer != nullptr) g_wm.step_timer();
+}
+
+void handle_event(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      wm_exit::request();
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) wm_exit::request();
+      // Keys released while another window has the focus never reach us.
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) wm_keys::clear();
+      break;
+    case SDL_KEYDOWN:
+      wm_keys::key_down(event.key.keysym.sym);
+      break;
+    case SDL_KEYUP:
+      wm_keys::key_up(event.key.keysym.sym);
+      break;
+    default:
+      break;
+  }
+}
+
+void handle_events() {
+  if (!g_wm.sdl_started) return;
+  wm_keys::begin_batch();
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handle_event(event);
+}
+
+bool may_show_message_box() {
+  const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+  return display && std::getenv("CI") == nullptr && settings().batch == 0;
+}
+
+}  // namespace
+
+int32_t wmPreInit(void) {
+  load_settings();
+  wm_exit::install_signal_handlers();
+  if (g_wm.gl_library == nullptr) g_wm.gl_library = dlopen(kGlLibrary, RTLD_NOW | RTLD_GLOBAL);
+  if (g_wm.gl_library == nullptr) {
+    std::fprintf(stderr, "%s cannot be opened: %s\n", kGlLibrary, dlerror());
+    return 1;
+  }
+  return 0;
+}
+
+int32_t wmInit(const char* title) {
+  if (g_wm.window != nullptr) return wmSetTitle(title);
+  if (g_wm.gl_library == nullptr && wmPreInit() != 0) return 1;
+  if (!start_sdl_video()) return 1;
+  if (title == nullptr) title = "";
+  if (!open_window(title, 24) && !open_window(title, 16)) {
+    std::fprintf(stderr, "The window cannot be opened: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_GL_SetSwapInterval(settings().vsync != 0 ? 1 : 0);
+  if (settings().fullscreen != 0) SDL_ShowCursor(SDL_DISABLE);
+  read_context_facts();
+  wm_keys::clear();
+  return 0;
+}
+
+int32_t wmDone(void) {
+  if (g_wm.context != nullptr) {
+    SDL_GL_MakeCurrent(g_wm.window, nullptr);
+    SDL_GL_DeleteContext(g_wm.context);
+    g_wm.context = nullptr;
+  }
+  if (g_wm.window != nullptr) {
+    SDL_DestroyWindow(g_wm.window);
+    g_wm.window = nullptr;
+  }
+  return 0;
+}
+
+int32_t wmUnLoad(void) {
+  wmDone();
+  if (g_wm.sdl_started) {
+    SDL_Quit();
+    g_wm.sdl_started = false;
+  }
+  if (g_wm.gl_library != nullptr) {
+    dlclose(g_wm.gl_library);
+    g_wm.gl_library = nullptr;
+  }
+  wm_exit::restore_signal_handlers();
+  wm_exit::clear();
+  wm_keys::clear();
+  g_wm.step_timer = nullptr;
+  return 0;
+}
+
+int32_t wmGetWidth(void) { return g_wm.window != nullptr ? g_wm.width : settings().width; }
+
+int32_t wmGetHeight(void) { return g_wm.window != nullptr ? g_wm.height : settings().height; }
+
+int32_t wmGetDepth(void) { return g_wm.colour_bits; }
+
+int32_t wmGetFrequency(void) {
+  SDL_DisplayMode mode{};
+  if (g_wm.window == nullptr) return 60;
+  int display = SDL_GetWindowDisplayIndex(g_wm.window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0) return 60;
+  return mode.refresh_rate;
+}
+
+uint8_t* wmGetKeyTable(void) { return wm_keys::table(); }
+
+int32_t wmExitRequest(void) { return wm_exit::requested() ? 1 : 0; }
+
+int32_t wmGetMemorySize(void) { return SDL_GetSystemRAM(); }
+
+int32_t wmDirectRendering(void) { return 1; }
+
+int32_t wmSetTitle(const char* title) {
+  if (g_wm.window == nullptr) return 1;
+  SDL_SetWindowTitle(g_wm.window, title != nullptr ? title : "");
+  return 0;
+}
+
+int32_t wmUpdate(void) {
+  if (g_wm.window == nullptr) {
+    handle_events();
+    return 1;
+  }
+  SDL_GL_SwapWindow(g_wm.window);
+  handle_events();
+  step_base_clock();
+  return 0;
+}
+
+void* wmGetGLHandler(void) { return g_wm.gl_library; }
+
+int32_t wmGetNoSound(void) { return settings().nosound; }
+
+int32_t wmGetFullscreen(void) { return settings().fullscreen; }
+
+int32_t wmGetQuality(void) { return settings().quality; }
+
+int32_t MsgBox(const char* text) {
+  if (text == nullptr) text = "";
+  std::fprintf(stderr, "%s\n", text);
+  std::fflush(stderr);
+  if (may_show_message_box())
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kMessageTitle, text, g_wm.window);
+  return 0;
+}
