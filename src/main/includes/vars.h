@@ -1,0 +1,25 @@
+// vars — the program's state, global to the program and owned by it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace demo {
+
+extern bool QUIT;            // the Escape key was seen down
+extern float TIME;           // clock reading after each presented frame (ms)
+extern bool SYNTH;           // synthesiser mode ("-synth")
+extern uint32_t SYNTHCHANNEL;
+extern const char* const TEXTUREQUALITY[3];
+extern int32_t FRAME;        // clock reading at the start of the current frame (ms)
+extern int32_t PART1FPS, PART2FPS, PART3FPS, PART4FPS, PART5FPS, PART6FPS, PART7FPS, PART8FPS;
+extern int32_t PROGRESS;     // loading steps done
+extern int32_t RENDEREDFRAMES;
+extern float FPS;
+extern std::string S;        // statistics text of the last frame
+extern bool BENCH;           // benchmark mode ("-bmark")
+
+inline constexpr int32_t DEMO_LENGTH_MS = 282000;
+inline constexpr const char* WINDOW_TITLE = "nightjar - velvet!orbitals showdown2003";
+
+}  // namespace demo
