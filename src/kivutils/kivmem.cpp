@@ -158,7 +158,8 @@ void MEM_DONE() {
   TMEMLIST* node = MEMORY;
   while (node) {
     TMEMLIST* next = node->NEXT;
-    std::free(block_start(node->MEMORY.PTR));
+    // A node whose allocation failed has no block.
+    if (node->MEMORY.PTR) std::free(block_start(node->MEMORY.PTR));
     std::free(node);
     node = next;
   }

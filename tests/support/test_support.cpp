@@ -82,10 +82,11 @@ void drain(int fd, std::string& into) {
 
 }  // namespace
 
-RunResult run(const std::string& path, const RunOptions& options) {
-  RunResult result;
+Process start(const std::string& path, const RunOptions& options) {
+  Process process;
+  process.timeout_seconds = options.timeout_seconds;
   int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return process;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out_pipe[1], 1);
@@ -105,12 +106,21 @@ RunResult run(const std::string& path, const RunOptions& options) {
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  process.pid = pid;
+  process.out_fd = out_pipe[0];
+  process.err_fd = err_pipe[0];
+  return process;
+}
+
+RunResult finish(Process& process) {
+  RunResult result;
+  if (process.pid <= 0) return result;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(process.timeout_seconds);
   bool out_open = true, err_open = true;
   while (out_open || err_open) {
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    const int ready = poll(fds, 2, 200);
-    if (ready > 0) {
+    pollfd fds[2] = {{process.out_fd, POLLIN, 0}, {process.err_fd, POLLIN, 0}};
+    if (poll(fds, 2, 200) > 0) {
       for (int i = 0; i < 2; ++i) {
         if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
         std::string& into = i == 0 ? result.out : result.err;
@@ -121,16 +131,36 @@ RunResult run(const std::string& path, const RunOptions& options) {
     }
     if (std::chrono::steady_clock::now() > deadline) {
       result.timed_out = true;
-      kill(pid, SIGKILL);
+      kill(process.pid, SIGKILL);
       break;
     }
   }
-  close(out_pipe[0]);
-  close(err_pipe[0]);
+  close(process.out_fd);
+  close(process.err_fd);
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(process.pid, &status, 0);
+  process.pid = -1;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+RunResult run(const std::string& path, const RunOptions& options) {
+  Process process = start(path, options);
+  return finish(process);
+}
+
+std::string wait_for_window(int pid, int timeout_seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    RunOptions search;
+    search.args = {"search", "--onlyvisible", "--pid", std::to_string(pid)};
+    search.timeout_seconds = 10;
+    const RunResult found = run("/usr/bin/xdotool", search);
+    const std::vector<std::string> ids = split_lines(found.out);
+    if (!ids.empty()) return ids.front();
+    usleep(100 * 1000);
+  }
+  return {};
 }
 
 std::string read_file(const std::string& path) {

@@ -48,6 +48,20 @@ struct RunOptions {
 // Runs PATH as a child process and waits for it (killing it at the timeout).
 RunResult run(const std::string& path, const RunOptions& options = {});
 
+// A child process started in the background; finish() collects it.
+struct Process {
+  int pid = -1;
+  int out_fd = -1;
+  int err_fd = -1;
+  int timeout_seconds = 60;
+};
+Process start(const std::string& path, const RunOptions& options = {});
+RunResult finish(Process& process);
+
+// X window ids (decimal) of the windows of process PID, waiting up to
+// TIMEOUT_SECONDS for one to appear; empty when none did.
+std::string wait_for_window(int pid, int timeout_seconds = 20);
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& data);
 bool exists(const std::string& path);

@@ -1,0 +1,132 @@
+// A program that starts the runtime like nightjar does and then acts out one
+// scenario named by its first argument, so that fatal roads (which end the
+// process) can be checked from outside: exit status, output, log, reports.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "gl/gl.h"
+#include "gl/glu.h"
+#include "kivutils/kivmem.h"
+#include "kivutils/kivutils.h"
+#include "kivutils/logger.h"
+
+namespace {
+
+void say(const char* text) {
+  std::fputs(text, stdout);
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
+}
+
+void first_start() { say("start first"); }
+void second_start() { say("start second"); }
+void failing_start() { kivutils::SYSEXIT(3); }
+void never_start() { say("start never"); }
+void exit_low() { say("exit low"); }
+void exit_high() { say("exit high"); }
+void exit_mid() { say("exit mid"); }
+
+// Registers a small table of its own instead of the runtime's.
+void registry_scenario(const std::string& variant) {
+  for (auto& slot : kivutils::INITLIST) slot = kivutils::TEILISTENTRY{};
+  for (auto& slot : kivutils::EXITLIST) slot = kivutils::TEILISTENTRY{};
+  if (variant == "empty") {
+    kivutils::SYSINIT();
+    kivutils::SYSEXIT(256);
+  }
+  kivutils::REGISTERINITPROC("second", 7, second_start);
+  kivutils::REGISTERINITPROC("first", 2, first_start);
+  kivutils::REGISTEREXITPROC("low", 0, exit_low);
+  kivutils::REGISTEREXITPROC("high", 30, exit_high);
+  kivutils::REGISTEREXITPROC("mid", 12, exit_mid);
+  if (variant == "long") {
+    kivutils::REGISTERINITPROC("a name that is forty characters long ....", 3, never_start);
+    kivutils::REMOVEINITPROC("a name that is forty characters long ????");
+  }
+  if (variant == "remove") {
+    kivutils::REMOVEEXITPROC("mid");
+    kivutils::REMOVEEXITPROC("mid");
+    kivutils::REMOVEINITPROC("nothing");
+  }
+  if (variant == "fail") {
+    kivutils::REGISTERINITPROC("failing", 4, failing_start);
+    kivutils::REGISTERINITPROC("never", 9, never_start);
+  }
+  kivutils::SYSINIT();
+  kivutils::SYSEXIT(1);
+}
+
+void memory_scenario(const std::string& variant) {
+  void* a = nullptr;
+  void* b = nullptr;
+  void* c = nullptr;
+  kivmem::MEM_GET(a, 100, "first block");
+  if (variant == "only-twice") {
+    void* copy = a;
+    kivmem::MEM_FREE(a);
+    kivmem::MEM_FREE(copy);
+  }
+  kivmem::MEM_GET(b, 200, "second block");
+  kivmem::MEM_GET(c, 300, "third block");
+  if (variant == "middle") {
+    kivmem::MEM_FREE(b);
+    kivmem::MEM_INFO("memdebug.txt");
+    kivutils::SYSEXIT(0);
+  }
+  if (variant == "twice") {
+    void* copy = b;
+    kivmem::MEM_FREE(b);
+    kivmem::MEM_FREE(copy);
+  }
+  if (variant == "null") {
+    void* none = nullptr;
+    kivmem::MEM_FREE(none);
+  }
+  if (variant == "huge") {
+    void* huge = nullptr;
+    kivmem::MEM_GET(huge, -1, "impossible block");
+  }
+  kivutils::SYSEXIT(0);
+}
+
+int divide(int a, int b) {
+  volatile int divisor = b;
+  return a / divisor;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kivutils::set_args(argc, argv);
+  kivmem::startup();
+  kivutils::startup();
+  gl::startup();
+  glu::startup();
+  const std::string scenario = argc > 1 ? argv[1] : "";
+  const std::string variant = argc > 2 ? argv[2] : "";
+  if (scenario == "registry") registry_scenario(variant);
+  if (scenario == "memory") memory_scenario(variant);
+  if (scenario == "start") {
+    kivutils::SYSINIT();
+    kivutils::SYSEXIT(0);
+  }
+  if (scenario == "io-error") {
+    kivutils::RtFile f;
+    kivutils::rt_reset(f, "Data/no such file.dat");
+  }
+  if (scenario == "segv") {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+  }
+  if (scenario == "fpe") std::printf("%d\n", divide(1, 0));
+  if (scenario == "clock") {
+    kivutils::SYSTIMERINIT();
+    const int32_t first = kivutils::GETTIME();
+    std::printf("%d\n", first);
+    kivutils::SYSEXIT(0);
+  }
+  say("unknown scenario");
+  return 2;
+}

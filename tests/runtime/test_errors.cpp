@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "kivutils/backtrace.h"
+#include "probe.h"
+
+using nj::test::ProbeRun;
+using nj::test::run_probe;
+
+namespace {
+
+const std::string MESSAGE(kivutils::RUNTIME_ERROR_MESSAGE);
+
+}  // namespace
+
+TEST(RuntimeError, MessageIsTheFixed181Characters) {
+  EXPECT_EQ(MESSAGE.size(), 181u);
+  EXPECT_EQ(std::count(MESSAGE.begin(), MESSAGE.end(), '"'), 4);
+  EXPECT_EQ(MESSAGE.substr(MESSAGE.size() - 10), "Thank you.");
+}
+
+TEST(RuntimeError, EachFaultLogsItsNumberAndBacktraceThenEndsThroughTheMessage) {
+  struct Case {
+    const char* scenario;
+    int number;
+  };
+  for (const Case& c : {Case{"io-error", 2}, Case{"segv", 216}, Case{"fpe", 200}}) {
+    SCOPED_TRACE(c.scenario);
+    ProbeRun probe;
+    run_probe(probe, {c.scenario, "", "-v"});
+    EXPECT_EQ(probe.result.status, 0);
+    EXPECT_EQ(probe.result.err, MESSAGE + "\n");
+    const std::vector<std::string> lines = probe.log_lines();
+    auto first = std::find(lines.begin(), lines.end(), "--- [backtrace] ---");
+    ASSERT_NE(first, lines.end());
+    auto last = std::find(first + 1, lines.end(), "--- [backtrace] ---");
+    ASSERT_NE(last, lines.end());
+    EXPECT_TRUE(std::regex_match(*(first + 1), std::regex("runtime error " +
+                                                          std::to_string(c.number) +
+                                                          " at [0-9A-F]{8,16}")))
+        << *(first + 1);
+    const auto frames = last - first - 2;
+    EXPECT_GE(frames, 2);
+    EXPECT_LE(frames, 65);
+    // The message follows, logged by the message box road, then the shutdown.
+    EXPECT_NE(probe.log().find("--- [backtrace] ---\n" + MESSAGE + "\n[exit] "), std::string::npos);
+    if (std::string(c.scenario) == "io-error") {
+      // A frame names the routine that failed.
+      EXPECT_NE(std::find_if(first, last,
+                             [](const std::string& line) {
+                               return line.find("rt_reset") != std::string::npos;
+                             }),
+                last);
+    }
+  }
+}
+
+TEST(RuntimeError, WithoutLoggingOnlyTheMessageAndAnOrderlyEnd) {
+  ProbeRun probe;
+  run_probe(probe, {"io-error"});
+  EXPECT_EQ(probe.result.status, 0);
+  EXPECT_EQ(probe.result.err, MESSAGE + "\n");
+  EXPECT_FALSE(probe.has("debug.log"));
+}
