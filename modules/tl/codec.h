@@ -7,6 +7,8 @@
 
 namespace tl_codec {
 
+enum class Format { Unknown, Tga, Png, Bmp, Jpeg };
+
 // Pixels as decoded: R,G,B(,A) bytes, top row first.
 struct Picture {
   int32_t width = 0;
@@ -16,10 +18,12 @@ struct Picture {
 };
 
 // Decodes TGA (incl. RLE), PNG, JPEG or BMP; grey becomes RGB, grey + alpha
-// RGBA. Returns 0 or a TL result code.
+// RGBA. Returns 0 or a TL result code. A file too short for the size its
+// header declares is refused as a read error before anything is allocated:
+// the decoder would otherwise fill the missing part with zeros, and a few
+// forged header bytes could make it allocate gigabytes.
 int32_t decode(const std::vector<uint8_t>& file, Picture& out);
 
-enum class Format { Unknown, Tga, Png, Bmp, Jpeg };
 Format format_of(const char* file_name);
 
 // Writes the picture to `file_name`; 0 or a TL result code.
@@ -28,7 +32,8 @@ int32_t encode_to_file(const char* file_name, Format format, const Picture& pict
 namespace stb {
 using WriteFn = void (*)(void* context, void* data, int size);
 unsigned char* load(const unsigned char* data, int size, int* w, int* h, int* channels);
-bool info(const unsigned char* data, int size, int* w, int* h, int* channels);
+bool info(Format format, const unsigned char* data, int size, int* w, int* h, int* channels);
+Format detect(const unsigned char* data, int size);
 const char* failure_reason();
 void free_image(void* pixels);
 bool write_png(WriteFn fn, void* ctx, int w, int h, int comp, const void* px);

@@ -5,6 +5,11 @@
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_NO_STDIO
+// Only the formats this module promises: less code exposed to bad files.
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
 #define STBI_WRITE_NO_STDIO
 
 #pragma GCC diagnostic push
@@ -24,8 +29,29 @@ unsigned char* load(const unsigned char* data, int size, int* w, int* h, int* ch
   return stbi_load_from_memory(data, size, w, h, channels, 0);
 }
 
-bool info(const unsigned char* data, int size, int* w, int* h, int* channels) {
-  return stbi_info_from_memory(data, size, w, h, channels) != 0;
+// Asks the one format's reader, so that its failure reason is kept.
+bool info(Format format, const unsigned char* data, int size, int* w, int* h, int* channels) {
+  stbi__context ctx;
+  stbi__start_mem(&ctx, data, size);
+  switch (format) {
+    case Format::Jpeg: return stbi__jpeg_info(&ctx, w, h, channels) != 0;
+    case Format::Png: return stbi__png_info(&ctx, w, h, channels) != 0;
+    case Format::Bmp: return stbi__bmp_info(&ctx, w, h, channels) != 0;
+    case Format::Tga: return stbi__tga_info(&ctx, w, h, channels) != 0;
+    case Format::Unknown: break;
+  }
+  return false;
+}
+
+Format detect(const unsigned char* data, int size) {
+  // The same tests, in the same order, as the decoder's own dispatch.
+  stbi__context ctx;
+  stbi__start_mem(&ctx, data, size);
+  if (stbi__jpeg_test(&ctx)) return Format::Jpeg;
+  if (stbi__png_test(&ctx)) return Format::Png;
+  if (stbi__bmp_test(&ctx)) return Format::Bmp;
+  if (stbi__tga_test(&ctx)) return Format::Tga;
+  return Format::Unknown;
 }
 
 const char* failure_reason() { return stbi_failure_reason(); }

@@ -13,6 +13,11 @@
 //   verbose     txSetVerbose: 0 silent, non-zero = failures also on stderr.
 //   callbacks   txInit: NULL = plain files, or a TXFUNCTIONS table.
 //
+// Formats read: TGA (raw and RLE, true colour, grey, colour-mapped), PNG,
+// JPEG, BMP; nothing else is compiled in. A file shorter than its header's
+// picture needs is refused (-1003) before any pixel memory is allocated,
+// and no picture above 2 GiB of pixels is decoded (-1001).
+//
 // Bitmaps: BPP 24 (RGB) or 32 (RGBA), and 8 (grey) from tx24to8 only.
 // IMAGESIZE = WIDTH * HEIGHT * BPP / 8, ALPHA = 1 when there is an alpha
 // channel, PALETTE always NULL (palette images are expanded). Grey files
