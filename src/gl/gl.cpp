@@ -70,15 +70,19 @@ int entry_point_count() {
   return count;
 }
 
-void SYSGLINIT() {
-  GLLIB = kivutils::WMGETGLHANDLER();
-  INITGLFROMLIBRARY(nullptr);
+void check_used_entry_points() {
   // A missing entry point would otherwise crash at its first call.
   const std::vector<std::string> missing = missing_used_entry_points();
   if (!missing.empty()) {
     kivutils::MSGBOX("Sorry, your OpenGL library lacks functions this program needs: " +
                      join(missing) + ". Please check your OpenGL driver.");
   }
+}
+
+void SYSGLINIT() {
+  GLLIB = kivutils::WMGETGLHANDLER();
+  INITGLFROMLIBRARY(nullptr);
+  check_used_entry_points();
 }
 
 void startup() { kivutils::REGISTERINITPROC("GL unit ...", kivutils::SYS_GL, SYSGLINIT); }

@@ -32,6 +32,8 @@ void SYSGLINIT();
 
 // Names of entry points the program calls that are not bound.
 std::vector<std::string> missing_used_entry_points();
+// Ends the program through MSGBOX, naming them, when any of those is missing.
+void check_used_entry_points();
 // Number of GL entry points bound by INITGLFROMLIBRARY (platform ones included).
 int entry_point_count();
 

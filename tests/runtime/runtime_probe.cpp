@@ -121,6 +121,11 @@ int main(int argc, char** argv) {
     *nowhere = 1;
   }
   if (scenario == "fpe") std::printf("%d\n", divide(1, 0));
+  if (scenario == "gl-without-gl") {
+    // A library that is not GL at all lacks every entry point.
+    gl::INITGLFROMLIBRARY("libz.so.1");
+    gl::check_used_entry_points();
+  }
   if (scenario == "clock") {
     kivutils::SYSTIMERINIT();
     const int32_t first = kivutils::GETTIME();

@@ -12,6 +12,7 @@
 #include "gl/glu.h"
 #include "kivutils/kivmem.h"
 #include "kivutils/kivutils.h"
+#include "probe.h"
 #include "test_support.h"
 
 namespace {
@@ -146,4 +147,18 @@ TEST_F(Bindings, GlAndGluBindFromTheWindowManagersLibrary) {
   kivutils::WMDONE();
   glu::SYSGLUDONE();
   EXPECT_EQ(glu::GLULIB, nullptr);
+}
+
+TEST(GlBinding, MissingEntryPointsThatTheProgramCallsAreNamed) {
+  nj::test::ProbeRun probe;
+  nj::test::run_probe(probe, {"gl-without-gl", "", "-v"});
+  EXPECT_EQ(probe.result.status, 0);
+  EXPECT_EQ(probe.result.err.rfind("Sorry, your OpenGL library lacks functions this program needs: "
+                                   "glClearColor, glClear, ",
+                                   0),
+            0u)
+      << probe.result.err;
+  // Entry points the program never calls are not reported.
+  EXPECT_EQ(probe.result.err.find("glClearIndex"), std::string::npos);
+  EXPECT_NE(probe.log().find("[gl] load lib: libz.so.1 -- ok."), std::string::npos);
 }
