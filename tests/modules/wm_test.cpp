@@ -1,1 +1,429 @@
+// WM module: settings, message box, signals, and (under an X server) the
+// window, GL context, key table, title, exit request and clock stepping.
+#include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "module_test_support.h"
+
+using namespace module_test;
+
+namespace {
+
+using IntFn = int32_t (*)();
+using TextFn = int32_t (*)(const char*);
+
+struct Wm {
+  Module module;
+  IntFn wmPreInit, wmDone, wmUnLoad, wmGetWidth, wmGetHeight, wmGetDepth, wmGetFrequency, wmExitRequest,
+      wmGetMemorySize, wmDirectRendering, wmUpdate, wmGetNoSound, wmGetFullscreen, wmGetQuality;
+  TextFn wmInit, wmSetTitle, MsgBox;
+  uint8_t* (*wmGetKeyTable)();
+  void* (*wmGetGLHandler)();
+
+  explicit Wm(const std::string& path) : module(path, RTLD_NOW | RTLD_LOCAL) {
+    wmPreInit = module.get<IntFn>("wmPreInit");
+    wmInit = module.get<TextFn>("wmInit");
+    wmDone = module.get<IntFn>("wmDone");
+    wmUnLoad = module.get<IntFn>("wmUnLoad");
+    wmGetWidth = module.get<IntFn>("wmGetWidth");
+    wmGetHeight = module.get<IntFn>("wmGetHeight");
+    wmGetDepth = module.get<IntFn>("wmGetDepth");
+    wmGetFrequency = module.get<IntFn>("wmGetFrequency");
+    wmGetKeyTable = module.get<decltype(wmGetKeyTable)>("wmGetKeyTable");
+    wmExitRequest = module.get<IntFn>("wmExitRequest");
+    wmGetMemorySize = module.get<IntFn>("wmGetMemorySize");
+    wmDirectRendering = module.get<IntFn>("wmDirectRendering");
+    wmSetTitle = module.get<TextFn>("wmSetTitle");
+    wmUpdate = module.get<IntFn>("wmUpdate");
+    wmGetGLHandler = module.get<decltype(wmGetGLHandler)>("wmGetGLHandler");
+    wmGetNoSound = module.get<IntFn>("wmGetNoSound");
+    wmGetFullscreen = module.get<IntFn>("wmGetFullscreen");
+    wmGetQuality = module.get<IntFn>("wmGetQuality");
+    MsgBox = module.get<TextFn>("MsgBox");
+  }
+
+  bool complete() const {
+    return wmPreInit && wmInit && wmDone && wmUnLoad && wmGetWidth && wmGetHeight && wmGetDepth &&
+           wmGetFrequency && wmGetKeyTable && wmExitRequest && wmGetMemorySize && wmDirectRendering &&
+           wmSetTitle && wmUpdate && wmGetGLHandler && wmGetNoSound && wmGetFullscreen && wmGetQuality && MsgBox;
+  }
+};
+
+const char* const kSettingVariables[] = {"NIGHTJAR_WIDTH",   "NIGHTJAR_HEIGHT",  "NIGHTJAR_FULLSCREEN",
+                                         "NIGHTJAR_VSYNC",   "NIGHTJAR_QUALITY", "NIGHTJAR_NOSOUND",
+                                         "NIGHTJAR_BATCH"};
+
+// Clears every NIGHTJAR_* setting variable for the scope.
+struct CleanSettingsEnv {
+  std::vector<std::unique_ptr<ScopedEnv>> saved;
+  CleanSettingsEnv() {
+    for (const char* name : kSettingVariables) saved.push_back(std::make_unique<ScopedEnv>(name, nullptr));
+  }
+};
+
+bool have_display() { return getenv("DISPLAY") != nullptr; }
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// ---- settings -----------------------------------------------------------------
+
+struct SettingsCase {
+  const char* what;
+  const char* file;  // nullptr: no settings file
+  std::vector<std::pair<const char*, const char*>> env;
+  int width, height, fullscreen, quality, nosound;
+};
+
+TEST(WmSettings, FileBesideTheProgramThenEnvironment) {
+  const SettingsCase cases[] = {
+      {"no file: defaults", nullptr, {}, 800, 600, 0, 0, 0},
+      {"all keys", "width = 640\nheight=480\n fullscreen = 1\nvsync = 0\nquality = 2\nnosound = 1\nbatch = 1\n", {},
+       640, 480, 1, 2, 1},
+      {"comments, unknown keys, bad values",
+       "# width = 1\nwidth = abc\nheight = 99999\nquality = 3\ncolour = 5\n  WIDTH=1024   # inline note\r\n"
+       "nosound = 1x\nfullscreen\n= 3\nquality = -1\n",
+       {}, 1024, 600, 0, 0, 0},
+      {"environment wins", "width = 640\nquality = 2\n",
+       {{"NIGHTJAR_WIDTH", "320"}, {"NIGHTJAR_QUALITY", "1"}, {"NIGHTJAR_NOSOUND", "1"}}, 320, 600, 0, 1, 1},
+      {"bad environment values are ignored", "width = 640\nnosound = 1\n",
+       {{"NIGHTJAR_WIDTH", "wide"}, {"NIGHTJAR_NOSOUND", "2"}, {"NIGHTJAR_HEIGHT", ""}}, 640, 600, 0, 0, 1},
+      {"environment without a file", nullptr, {{"NIGHTJAR_FULLSCREEN", "1"}, {"NIGHTJAR_HEIGHT", "768"}}, 800, 768,
+       1, 0, 0},
+  };
+  CleanSettingsEnv clean;
+  TempDir dir;
+  Wm wm(stage_module(dir, "WM"));
+  ASSERT_TRUE(wm.complete()) << dlerror();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(dir.file("nightjar.cfg").c_str());
+    if (c.file != nullptr) write_file(dir.file("nightjar.cfg"), c.file);
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    for (const auto& [name, value] : c.env) env.push_back(std::make_unique<ScopedEnv>(name, value));
+    ASSERT_EQ(wm.wmPreInit(), 0);
+    EXPECT_EQ(wm.wmGetWidth(), c.width);
+    EXPECT_EQ(wm.wmGetHeight(), c.height);
+    EXPECT_EQ(wm.wmGetFullscreen(), c.fullscreen);
+    EXPECT_EQ(wm.wmGetQuality(), c.quality);
+    EXPECT_EQ(wm.wmGetNoSound(), c.nosound);
+    EXPECT_NE(wm.wmGetGLHandler(), nullptr);
+    EXPECT_EQ(wm.wmUnLoad(), 0);
+  }
+}
+
+TEST(WmSettings, SettingsFileIsFoundFromTheModuleNotTheWorkingDirectory) {
+  CleanSettingsEnv clean;
+  TempDir dir, elsewhere;
+  Wm wm(stage_module(dir, "WM"));
+  ASSERT_TRUE(wm.complete());
+  write_file(dir.file("nightjar.cfg"), "width = 1280\n");
+  write_file(elsewhere.file("nightjar.cfg"), "width = 333\n");
+  std::string old = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.path);
+  int32_t status = wm.wmPreInit();
+  std::filesystem::current_path(old);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(wm.wmGetWidth(), 1280);
+  wm.wmUnLoad();
+}
+
+// ---- without a window -------------------------------------------------------------
+
+TEST(WmModule, EntryPointsAreSafeWithoutAWindow) {
+  CleanSettingsEnv clean;
+  TempDir dir;
+  Wm wm(stage_module(dir, "WM"));
+  ASSERT_TRUE(wm.complete());
+  EXPECT_EQ(wm.wmGetGLHandler(), nullptr);
+  EXPECT_EQ(wm.wmUnLoad(), 0);
+  EXPECT_EQ(wm.wmDone(), 0);
+  EXPECT_EQ(wm.wmDone(), 0);
+  uint8_t* keys = wm.wmGetKeyTable();
+  ASSERT_NE(keys, nullptr);
+  EXPECT_EQ(wm.wmUpdate(), 1);
+  EXPECT_EQ(wm.wmSetTitle("no window"), 1);
+  ASSERT_EQ(wm.wmPreInit(), 0);
+  EXPECT_EQ(wm.wmGetKeyTable(), keys) << "the key table moves";
+  EXPECT_EQ(wm.wmGetDepth() == 24 || wm.wmGetDepth() == 32, true);
+  EXPECT_EQ(wm.wmGetFrequency(), 60);
+  EXPECT_GT(wm.wmGetMemorySize(), 0);
+  EXPECT_EQ(wm.wmDirectRendering(), 1);
+  EXPECT_EQ(wm.wmExitRequest(), 0);
+  EXPECT_EQ(wm.wmUnLoad(), 0);
+  EXPECT_EQ(wm.wmUnLoad(), 0);
+}
+
+TEST(WmModule, InitReportsAnUnreachableDisplay) {
+  ChildResult child = run_in_child([] {
+    setenv("DISPLAY", ":987", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    Wm wm(module_path("WM"));
+    if (!wm.complete() || wm.wmPreInit() != 0) return 10;
+    int32_t status = wm.wmInit("never shown");
+    wm.wmUnLoad();
+    return status;
+  });
+  ASSERT_TRUE(child.exited) << "signal " << child.code;
+  EXPECT_EQ(child.code, 1);
+  EXPECT_FALSE(child.err.empty());
+}
+
+struct MsgBoxCase {
+  const char* what;
+  const char* ci;
+  const char* batch;
+  const char* display;
+};
+
+TEST(WmModule, MsgBoxWritesToStderrAndNeverBlocksUnattended) {
+  const MsgBoxCase cases[] = {
+      {"CI set", "true", nullptr, have_display() ? getenv("DISPLAY") : ":0"},
+      {"batch setting", nullptr, "1", ":0"},
+      {"no display", nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildResult child = run_in_child(
+        [&] {
+          CleanSettingsEnv clean;
+          c.ci ? setenv("CI", c.ci, 1) : unsetenv("CI");
+          c.batch ? setenv("NIGHTJAR_BATCH", c.batch, 1) : unsetenv("NIGHTJAR_BATCH");
+          c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
+          unsetenv("WAYLAND_DISPLAY");
+          Wm wm(module_path("WM"));
+          if (!wm.complete()) return 10;
+          wm.MsgBox("Z lib not found. Please reintall.");
+          wm.MsgBox(nullptr);
+          return 0;
+        },
+        10);
+    ASSERT_TRUE(child.exited) << "blocked or crashed: signal " << child.code;
+    EXPECT_EQ(child.code, 0);
+    EXPECT_EQ(child.err, "Z lib not found. Please reintall.\n\n");
+  }
+}
+
+TEST(WmModule, SignalsRequestExitAndASecondOneEndsTheProcess) {
+  for (int signo : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signo);
+    ChildResult child = run_in_child([signo] {
+      Wm wm(module_path("WM"));
+      if (!wm.complete() || wm.wmPreInit() != 0) return 10;
+      if (wm.wmExitRequest() != 0) return 11;
+      raise(signo);
+      if (wm.wmExitRequest() != 1) return 12;
+      raise(signo);  // the default action now
+      return 13;
+    });
+    EXPECT_FALSE(child.exited) << "exit code " << child.code;
+    EXPECT_EQ(child.code, signo);
+  }
+}
+
+TEST(WmModule, UnloadRestoresTheSignalHandlers) {
+  ChildResult child = run_in_child([] {
+    signal(SIGTERM, SIG_IGN);
+    Wm wm(module_path("WM"));
+    if (!wm.complete() || wm.wmPreInit() != 0) return 10;
+    wm.wmUnLoad();
+    raise(SIGTERM);  // ignored again
+    return wm.wmExitRequest() == 0 ? 0 : 11;
+  });
+  ASSERT_TRUE(child.exited) << "signal " << child.code;
+  EXPECT_EQ(child.code, 0);
+}
+
+// ---- with a window ----------------------------------------------------------------
+
+using GlClearColorFn = void (*)(float, float, float, float);
+using GlClearFn = void (*)(uint32_t);
+using GlReadPixelsFn = void (*)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*);
+using GlGetIntegervFn = void (*)(uint32_t, int32_t*);
+using GlGetStringFn = const unsigned char* (*)(uint32_t);
+using DlGetProcFn = void* (*)(void*, const char*);
+
+constexpr uint32_t GL_COLOR_BUFFER_BIT = 0x4000, GL_RGBA = 0x1908, GL_UNSIGNED_BYTE = 0x1401,
+                   GL_DEPTH_BITS = 0x0D56, GL_VERSION = 0x1F02;
+
+class WmWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_display()) GTEST_SKIP() << "no X display";
+    ASSERT_NE(base.handle, nullptr) << dlerror();
+    ASSERT_TRUE(wm.complete()) << dlerror();
+    ASSERT_EQ(wm.wmPreInit(), 0);
+    title = "nightjar module test " + std::to_string(getpid());
+    ASSERT_EQ(wm.wmInit(title.c_str()), 0);
+    wm.wmUpdate();
+  }
+
+  void TearDown() override {
+    if (wm.complete()) wm.wmUnLoad();
+  }
+
+  template <class Fn>
+  Fn gl(const char* name) {
+    auto get_proc = base.get<DlGetProcFn>("dlGetProc");
+    return reinterpret_cast<Fn>(get_proc(wm.wmGetGLHandler(), name));
+  }
+
+  std::string window_id(const std::string& name) {
+    std::string out;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      wm.wmUpdate();
+      if (run_command("xdotool search --name '^" + name + "$' 2>/dev/null", &out) == 0 && !out.empty())
+        return out.substr(0, out.find('\n'));
+      sleep_ms(20);
+    }
+    return "";
+  }
+
+  // Updates until key entry `vk` reads `want` (or gives up).
+  bool wait_for_key(int vk, uint8_t want) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      wm.wmUpdate();
+      if ((wm.wmGetKeyTable()[vk] != 0) == (want != 0)) return true;
+      sleep_ms(10);
+    }
+    return false;
+  }
+
+  CleanSettingsEnv clean;
+  ScopedEnv width{"NIGHTJAR_WIDTH", "640"};
+  ScopedEnv height{"NIGHTJAR_HEIGHT", "480"};
+  ScopedEnv vsync{"NIGHTJAR_VSYNC", "0"};
+  Module base{module_path("Base"), RTLD_LAZY | RTLD_GLOBAL};
+  Wm wm{module_path("WM")};
+  std::string title;
+};
+
+TEST_F(WmWindow, OpensTheWindowWithAWorkingGlContext) {
+  EXPECT_FALSE(window_id(title).empty()) << "no window titled " << title;
+  EXPECT_EQ(wm.wmGetWidth(), 640);
+  EXPECT_EQ(wm.wmGetHeight(), 480);
+  EXPECT_TRUE(wm.wmGetDepth() == 24 || wm.wmGetDepth() == 32) << wm.wmGetDepth();
+  EXPECT_GT(wm.wmGetFrequency(), 0);
+
+  auto glGetString = gl<GlGetStringFn>("glGetString");
+  auto glClearColor = gl<GlClearColorFn>("glClearColor");
+  auto glClear = gl<GlClearFn>("glClear");
+  auto glReadPixels = gl<GlReadPixelsFn>("glReadPixels");
+  auto glGetIntegerv = gl<GlGetIntegervFn>("glGetIntegerv");
+  ASSERT_TRUE(glGetString && glClearColor && glClear && glReadPixels && glGetIntegerv);
+  ASSERT_NE(glGetString(GL_VERSION), nullptr);
+
+  int32_t depth_bits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
+  EXPECT_GE(depth_bits, 16);
+
+  glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  uint8_t px[4] = {};
+  glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  EXPECT_NEAR(px[0], 51, 1);
+  EXPECT_NEAR(px[1], 102, 1);
+  EXPECT_NEAR(px[2], 153, 1);
+  EXPECT_EQ(wm.wmUpdate(), 0);
+}
+
+TEST_F(WmWindow, SetTitleRenamesTheWindow) {
+  const std::string renamed = title + " renamed";
+  ASSERT_EQ(wm.wmSetTitle(renamed.c_str()), 0);
+  EXPECT_FALSE(window_id(renamed).empty());
+}
+
+struct KeyCase {
+  const char* xdotool_name;
+  int vk;
+};
+
+TEST_F(WmWindow, KeysArriveAtTheirVirtualKeyCodes) {
+  const std::string id = window_id(title);
+  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(run_command("xdotool windowfocus --sync " + id), 0);
+  const KeyCase cases[] = {{"Escape", 27}, {"a", 65},   {"Z", 90},     {"Return", 13}, {"space", 32},
+                           {"7", 55},      {"F1", 112}, {"F12", 123},  {"Left", 37},   {"Down", 40},
+                           {"BackSpace", 8}, {"Tab", 9}, {"shift", 16}, {"ctrl", 17},   {"alt", 18}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xdotool_name);
+    ASSERT_EQ(run_command(std::string("xdotool keydown ") + c.xdotool_name), 0);
+    EXPECT_TRUE(wait_for_key(c.vk, 1));
+    ASSERT_EQ(run_command(std::string("xdotool keyup ") + c.xdotool_name), 0);
+    EXPECT_TRUE(wait_for_key(c.vk, 0));
+  }
+}
+
+TEST_F(WmWindow, AQuickTapBetweenTwoFramesIsStillSeen) {
+  const std::string id = window_id(title);
+  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(run_command("xdotool windowfocus --sync " + id), 0);
+  uint8_t* keys = wm.wmGetKeyTable();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(run_command("xdotool key Escape"), 0);  // press and release
+    sleep_ms(150);                                     // both wait in the queue
+    wm.wmUpdate();
+    EXPECT_NE(keys[27], 0) << "the tap was lost";
+    wm.wmUpdate();
+    EXPECT_EQ(keys[27], 0) << "the released key stuck";
+  }
+}
+
+TEST_F(WmWindow, CloseAndQuitEventsRequestExit) {
+  Module sdl("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(sdl.handle, nullptr);
+  auto push = sdl.get<int (*)(SDL_Event*)>("SDL_PushEvent");
+  ASSERT_NE(push, nullptr);
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind == 0 ? "window close" : "quit");
+    if (kind == 1) {
+      wm.wmUnLoad();
+      ASSERT_EQ(wm.wmPreInit(), 0);
+      ASSERT_EQ(wm.wmInit(title.c_str()), 0);
+    }
+    wm.wmUpdate();
+    EXPECT_EQ(wm.wmExitRequest(), 0);
+    SDL_Event event{};
+    if (kind == 0) {
+      event.type = SDL_WINDOWEVENT;
+      event.window.event = SDL_WINDOWEVENT_CLOSE;
+    } else {
+      event.type = SDL_QUIT;
+    }
+    ASSERT_EQ(push(&event), 1);
+    wm.wmUpdate();
+    EXPECT_EQ(wm.wmExitRequest(), 1);
+  }
+}
+
+TEST_F(WmWindow, SigtermRequestsExitWithTheWindowOpen) {
+  EXPECT_EQ(wm.wmExitRequest(), 0);
+  kill(getpid(), SIGTERM);
+  wm.wmUpdate();
+  EXPECT_EQ(wm.wmExitRequest(), 1);
+}
+
+TEST_F(WmWindow, EachPresentedFrameStepsTheBaseClock) {
+  auto set_adjust = base.get<void (*)(int32_t)>("SetAdjust");
+  auto reset = base.get<void (*)()>("ResetTimer");
+  auto get_time = base.get<int32_t (*)()>("GetTime");
+  ASSERT_TRUE(set_adjust && reset && get_time);
+  set_adjust(10000);
+  reset();
+  for (int frame = 0; frame < 5; ++frame) wm.wmUpdate();
+  EXPECT_EQ(get_time(), 50);
+  set_adjust(0);
+}
+
+}  // namespace
