@@ -140,6 +140,8 @@ bool may_show_message_box() {
 int32_t wmPreInit(void) {
   load_settings();
   wm_exit::install_signal_handlers();
+  // Global, like a library linked at start: GLU and SDL's own GL loading
+  // then find the very same GL entry points.
   if (g_wm.gl_library == nullptr) g_wm.gl_library = dlopen(kGlLibrary, RTLD_NOW | RTLD_GLOBAL);
   if (g_wm.gl_library == nullptr) {
     std::fprintf(stderr, "%s cannot be opened: %s\n", kGlLibrary, dlerror());

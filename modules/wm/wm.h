@@ -24,7 +24,9 @@
 //                    handlers, opens libGL.so.1; 1 when GL cannot be opened
 //   wmInit(title)    window + GL 2.1 compatibility context (24-bit depth,
 //                    16 as a fall-back; double buffered), vsync; 1 on failure
-//                    with the reason on stderr
+//                    with the reason on stderr. With a window already open it
+//                    only sets the title. Calls wmPreInit when that has not
+//                    run. The viewport is left as the context gives it.
 //   wmDone()         closes window and context; 0 (also when none is open)
 //   wmUnLoad()       wmDone, SDL_Quit, closes GL, restores signal handlers; 0
 //   wmGetWidth/Height  settings, or the drawable size after wmInit
@@ -36,8 +38,9 @@
 //                    while pressed; valid for the whole run (see keys.h)
 //   wmExitRequest    1 once the window was closed or SIGINT/SIGTERM came
 //   wmSetTitle(text) 0, or 1 when no window is open
-//   wmUpdate()       presents, handles events, steps the Base clock; 0, or 1
-//                    when no window is open (events are handled anyway)
+//   wmUpdate()       presents, handles events, then steps the Base clock
+//                    (StepTimer) once per presented frame; 0, or 1 when no
+//                    window is open (events are handled anyway, no step)
 //   wmGetGLHandler   the dlopen handle of libGL.so.1, NULL before wmPreInit
 //   MsgBox(text)     text + "\n" on stderr; with a display, CI unset and
 //                    batch off also an SDL message box (error icon, title
