@@ -212,6 +212,9 @@ bool reserve(Pcm& pcm, int64_t needed) {
 // Decodes the whole stream into PCM; false on a decoder error (a gap, a
 // broken link), when memory runs out or when the sound outgrows 32 bits.
 bool decode_all(OggVorbis_File& vf, Pcm& pcm) {
+  // libvorbisfile may leave a fresh chained file positioned past a first
+  // stream that fits in one page; start from the very first sample.
+  if (ov_seekable(&vf) && ov_pcm_seek(&vf, 0) != 0) return false;
   int64_t expected = expected_size(vf);
   int64_t first = expected >= 0 ? std::min(expected, kFirstBlockCap) : kFirstBlockUnknown;
   if (!reserve(pcm, std::max<int64_t>(first, kStereoFrameBytes))) return false;
