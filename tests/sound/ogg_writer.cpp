@@ -72,6 +72,11 @@ std::string encode_tones(const ToneTrack& track) {
   while (ogg_stream_flush(&stream, &page) != 0) append_page(out, page);
 
   constexpr int64_t kChunk = 1024;
+  uint32_t seed = 12345;  // noise is the same on every run
+  auto noise = [&seed, &track] {
+    seed = seed * 1664525u + 1013904223u;
+    return track.noise * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+  };
   for (int64_t done = 0; done < track.frames; done += kChunk) {
     int64_t n = std::min(kChunk, track.frames - done);
     float** planes = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
@@ -79,6 +84,7 @@ std::string encode_tones(const ToneTrack& track) {
       double step = 2.0 * M_PI * track.frequencies[static_cast<size_t>(c)] / track.rate;
       for (int64_t i = 0; i < n; ++i) {
         planes[c][i] = track.amplitude * static_cast<float>(std::sin(step * static_cast<double>(done + i)));
+        if (track.noise != 0.0f) planes[c][i] += noise();
       }
     }
     vorbis_analysis_wrote(&dsp, static_cast<int>(n));

@@ -14,6 +14,7 @@ struct ToneTrack {
   int64_t frames = 44100;             // sample frames per channel
   std::vector<double> frequencies;    // one per channel, in Vorbis channel order
   float amplitude = 0.5f;             // of every tone, full scale = 1
+  float noise = 0.0f;                 // white noise added to every channel
   float quality = 0.3f;               // libvorbisenc VBR quality, -0.1 .. 1
   int serial = 1;                     // Ogg stream serial number
 };
