@@ -25,3 +25,9 @@ void SetAdjust(int32_t step_us) { base_clock::set_adjust(step_us); }
 void PauseTimer(void) { base_clock::toggle_pause(); }
 
 void StepTimer(void) { base_clock::step(); }
+
+void SetStepRate(int32_t steps_per_second) { base_clock::set_step_rate(steps_per_second); }
+
+void SetResetTime(int32_t ms) { base_clock::set_reset_time(ms); }
+
+int32_t GetResetCount(void) { return base_clock::reset_count(); }

@@ -8,7 +8,18 @@
 //   dbgInit(file, console)  -> opens the log for append (no result)
 //   dbgLog(text)            -> one line, flushed at once (no result)
 //   GetTime()               -> whole ms since the last ResetTimer, >= 0
-//   ResetTimer(), SetAdjust(step_us), PauseTimer(), StepTimer()
+//                              (plus the reset time, see SetResetTime)
+//   ResetTimer()            -> reading := reset time; counted (no result)
+//   SetAdjust(step_us)      -> 0: wall clock; n > 0: stepped, n us a step
+//   SetStepRate(n)          -> 0: wall clock; n > 0: stepped, exactly 1/n s
+//                              a step (a capture at n frames per second);
+//                              negative: ignored
+//   SetResetTime(ms)        -> what the next ResetTimer sets the reading to
+//                              (default 0; negative: ignored)
+//   GetResetCount()         -> ResetTimer calls since the module was loaded
+//   PauseTimer()            -> toggles pause (no result)
+//   StepTimer()             -> one step of a stepped clock (no result); the
+//                              WM module calls it after each presented frame
 //
 // Depends on: libdl (dlopen/dlsym/dladdr), the C library, CLOCK_MONOTONIC.
 //
@@ -55,3 +66,6 @@ NIGHTJAR_BASE_API void ResetTimer(void);
 NIGHTJAR_BASE_API void SetAdjust(int32_t step_us);
 NIGHTJAR_BASE_API void PauseTimer(void);
 NIGHTJAR_BASE_API void StepTimer(void);
+NIGHTJAR_BASE_API void SetStepRate(int32_t steps_per_second);
+NIGHTJAR_BASE_API void SetResetTime(int32_t ms);
+NIGHTJAR_BASE_API int32_t GetResetCount(void);

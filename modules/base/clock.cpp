@@ -7,12 +7,17 @@
 namespace base_clock {
 namespace {
 
+// A step of step_num / step_den microseconds; step_num 0 = wall-clock mode.
 struct ClockState {
-  int64_t step_us = 0;      // 0 = wall-clock mode
+  int64_t step_num = 0;
+  int64_t step_den = 1;
   int64_t origin_us = 0;    // wall-clock mode: monotonic time of reading 0
-  int64_t stepped_us = 0;   // stepped mode: the reading
+  int64_t stepped_base_us = 0;  // stepped mode: the reading before the first counted step
+  int64_t steps = 0;            // stepped mode: steps since stepped_base_us
   bool paused = false;
   int64_t paused_us = 0;    // the frozen reading while paused
+  int64_t reset_us = 0;     // what ResetTimer sets the reading to
+  int32_t resets = 0;
 };
 
 ClockState g_clock;
@@ -23,10 +28,10 @@ int64_t monotonic_us() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-bool stepped() { return g_clock.step_us > 0; }
+bool stepped() { return g_clock.step_num > 0; }
 
 int64_t running_reading_us() {
-  if (stepped()) return g_clock.stepped_us;
+  if (stepped()) return g_clock.stepped_base_us + g_clock.steps * g_clock.step_num / g_clock.step_den;
   return monotonic_us() - g_clock.origin_us;
 }
 
@@ -34,8 +39,16 @@ int64_t reading_us() { return g_clock.paused ? g_clock.paused_us : running_readi
 
 // Makes the running clock read `value_us` from now on.
 void set_running_reading(int64_t value_us) {
-  g_clock.stepped_us = value_us;
+  g_clock.stepped_base_us = value_us;
+  g_clock.steps = 0;
   g_clock.origin_us = monotonic_us() - value_us;
+}
+
+void set_step(int64_t num, int64_t den) {
+  int64_t now = running_reading_us();
+  g_clock.step_num = num;
+  g_clock.step_den = den;
+  set_running_reading(now);
 }
 
 bool g_started = [] {
@@ -53,16 +66,31 @@ int32_t reading_ms() {
 }
 
 void reset() {
-  g_clock.paused_us = 0;
-  set_running_reading(0);
+  g_clock.paused_us = g_clock.reset_us;
+  set_running_reading(g_clock.reset_us);
+  if (g_clock.resets < std::numeric_limits<int32_t>::max()) ++g_clock.resets;
 }
 
 void set_adjust(int32_t step_us) {
   if (step_us < 0) return;
-  int64_t now = running_reading_us();
-  g_clock.step_us = step_us;
-  set_running_reading(now);
+  set_step(step_us, 1);
 }
+
+void set_step_rate(int32_t steps_per_second) {
+  if (steps_per_second < 0) return;
+  if (steps_per_second == 0) {
+    set_step(0, 1);
+    return;
+  }
+  set_step(1000000, steps_per_second);
+}
+
+void set_reset_time(int32_t ms) {
+  if (ms < 0) return;
+  g_clock.reset_us = static_cast<int64_t>(ms) * 1000;
+}
+
+int32_t reset_count() { return g_clock.resets; }
 
 void toggle_pause() {
   if (g_clock.paused) {
@@ -76,7 +104,7 @@ void toggle_pause() {
 
 void step() {
   if (!stepped() || g_clock.paused) return;
-  g_clock.stepped_us += g_clock.step_us;
+  ++g_clock.steps;
 }
 
 }  // namespace base_clock

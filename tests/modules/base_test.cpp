@@ -38,6 +38,9 @@ struct Base {
   SetAdjustFn SetAdjust = nullptr;
   VoidFn PauseTimer = nullptr;
   VoidFn StepTimer = nullptr;
+  SetAdjustFn SetStepRate = nullptr;
+  SetAdjustFn SetResetTime = nullptr;
+  GetTimeFn GetResetCount = nullptr;
 
   explicit Base(bool fresh) {
     std::string path = module_path("Base");
@@ -58,11 +61,14 @@ struct Base {
     SetAdjust = module->get<SetAdjustFn>("SetAdjust");
     PauseTimer = module->get<VoidFn>("PauseTimer");
     StepTimer = module->get<VoidFn>("StepTimer");
+    SetStepRate = module->get<SetAdjustFn>("SetStepRate");
+    SetResetTime = module->get<SetAdjustFn>("SetResetTime");
+    GetResetCount = module->get<GetTimeFn>("GetResetCount");
   }
 
   bool complete() const {
     return dlOpen && dlGetProc && dlClose && dbgInit && dbgLog && GetTime && ResetTimer && SetAdjust &&
-           PauseTimer && StepTimer;
+           PauseTimer && StepTimer && SetStepRate && SetResetTime && GetResetCount;
   }
 };
 
@@ -315,6 +321,83 @@ TEST_F(BaseFresh, PausedSteppedClockIgnoresSteps) {
   base.PauseTimer();
   base.StepTimer();
   EXPECT_EQ(base.GetTime(), 1);
+}
+
+struct RateCase {
+  int32_t fps;
+  int32_t start_ms;
+};
+
+TEST_F(BaseFresh, SteppedRateReadsStartPlusWholeMillisecondsOfExactFrames) {
+  const RateCase cases[] = {{30, 0}, {60, 0}, {24, 1500}, {7, 0}, {1000, 0}, {29, 118200}, {1, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fps) + " fps from " + std::to_string(c.start_ms));
+    base.SetStepRate(c.fps);
+    base.SetResetTime(c.start_ms);
+    base.ResetTimer();
+    // 20000 frames: a step rounded to whole microseconds would have drifted
+    // by several milliseconds at 30, 60 or 7 fps.
+    for (int64_t k = 0; k <= 20000; ++k) {
+      const int64_t want = c.start_ms + k * 1000 / c.fps;
+      ASSERT_EQ(base.GetTime(), want) << "after " << k << " steps";
+      base.StepTimer();
+    }
+  }
+  base.SetStepRate(30);
+  base.SetResetTime(0);
+  base.ResetTimer();
+  base.StepTimer();
+  base.SetStepRate(-30);  // ignored: still 1/30 s a step
+  base.StepTimer();
+  base.StepTimer();
+  EXPECT_EQ(base.GetTime(), 100);
+  base.SetStepRate(0);  // the wall clock, from the same reading
+  sleep_ms(30);
+  EXPECT_GE(base.GetTime(), 130);
+}
+
+TEST_F(BaseFresh, SwitchingFromMicrosecondStepsToARateKeepsTheReading) {
+  base.SetAdjust(1500);
+  base.ResetTimer();
+  base.StepTimer();
+  base.StepTimer();  // 3000 us
+  base.SetStepRate(3);
+  EXPECT_EQ(base.GetTime(), 3);
+  base.StepTimer();
+  EXPECT_EQ(base.GetTime(), 336);  // 3000 + 333333 us
+  base.SetAdjust(1000);
+  base.StepTimer();
+  EXPECT_EQ(base.GetTime(), 337);
+}
+
+TEST_F(BaseFresh, ResetTimerStartsAtTheResetTimeAndIsCounted) {
+  EXPECT_EQ(base.GetResetCount(), 0);
+  base.ResetTimer();
+  EXPECT_EQ(base.GetResetCount(), 1);
+  EXPECT_LT(base.GetTime(), 20) << "reset time 0 by default";
+
+  base.SetResetTime(161900);
+  EXPECT_LT(base.GetTime(), 1000) << "takes effect at the next reset only";
+  base.ResetTimer();
+  int32_t wall = base.GetTime();
+  EXPECT_GE(wall, 161900);
+  EXPECT_LT(wall, 161920);
+  EXPECT_EQ(base.GetResetCount(), 2);
+
+  base.SetAdjust(1000);
+  base.SetResetTime(-1);  // ignored
+  base.ResetTimer();
+  EXPECT_EQ(base.GetTime(), 161900);
+  base.PauseTimer();
+  base.SetResetTime(2000);
+  base.ResetTimer();
+  EXPECT_EQ(base.GetTime(), 2000) << "reset while paused reads the reset time";
+  base.StepTimer();
+  EXPECT_EQ(base.GetTime(), 2000);
+  base.PauseTimer();
+  base.StepTimer();
+  EXPECT_EQ(base.GetTime(), 2001);
+  EXPECT_EQ(base.GetResetCount(), 4);
 }
 
 }  // namespace
