@@ -188,7 +188,7 @@
   X(glRasterPos2i, GLRASTERPOS2I, 0) \
   X(glRasterPos2s, GLRASTERPOS2S, 0) \
   X(glRasterPos3d, GLRASTERPOS3D, 0) \
-  X(glRasterPos3f, GLRASTERPOS3F, 0) \
+  X(glRasterPos3f, GLRASTERPOS3F, 1) \
   X(glRasterPos3i, GLRASTERPOS3I, 0) \
   X(glRasterPos3s, GLRASTERPOS3S, 0) \
   X(glRasterPos4d, GLRASTERPOS4D, 0) \
@@ -320,7 +320,7 @@
   X(glIndexubv, GLINDEXUBV, 0) \
   X(glVertexPointer, GLVERTEXPOINTER, 1) \
   X(glNormalPointer, GLNORMALPOINTER, 1) \
-  X(glColorPointer, GLCOLORPOINTER, 0) \
+  X(glColorPointer, GLCOLORPOINTER, 1) \
   X(glIndexPointer, GLINDEXPOINTER, 0) \
   X(glTexCoordPointer, GLTEXCOORDPOINTER, 1) \
   X(glEdgeFlagPointer, GLEDGEFLAGPOINTER, 0) \
