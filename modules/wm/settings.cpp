@@ -12,13 +12,17 @@
 namespace wm_settings {
 namespace {
 
+// A whole number within min..max, or (text set) any text, blanks trimmed.
 struct Key {
   const char* name;
   const char* env;
   int32_t Settings::*field;
   int32_t min;
   int32_t max;
+  std::string Settings::*text = nullptr;
 };
+
+constexpr int32_t kMaxInt = 2147483647;
 
 const Key kKeys[] = {
     {"width", "NIGHTJAR_WIDTH", &Settings::width, 1, 16384},
@@ -28,6 +32,12 @@ const Key kKeys[] = {
     {"quality", "NIGHTJAR_QUALITY", &Settings::quality, 0, 2},
     {"nosound", "NIGHTJAR_NOSOUND", &Settings::nosound, 0, 1},
     {"batch", "NIGHTJAR_BATCH", &Settings::batch, 0, 1},
+    {"capture_dir", "NIGHTJAR_CAPTURE_DIR", nullptr, 0, 0, &Settings::capture_dir},
+    {"capture_fps", "NIGHTJAR_CAPTURE_FPS", &Settings::capture_fps, 1, 1000},
+    {"capture_start", "NIGHTJAR_CAPTURE_START", &Settings::capture_start, 0, kMaxInt},
+    {"capture_end", "NIGHTJAR_CAPTURE_END", &Settings::capture_end, 0, kMaxInt},
+    {"capture_every", "NIGHTJAR_CAPTURE_EVERY", &Settings::capture_every, 1, 1000000},
+    {"capture_loading", "NIGHTJAR_CAPTURE_LOADING", &Settings::capture_loading, 0, 1},
 };
 
 std::string_view trim(std::string_view s) {
@@ -59,36 +69,45 @@ const Key* find_key(std::string_view name) {
   return nullptr;
 }
 
+// Sets the key's field from `text`; a bad number leaves it unchanged.
+void apply_value(const Key& key, std::string_view text, Settings& settings) {
+  if (key.text != nullptr) {
+    settings.*(key.text) = std::string(trim(text));
+    return;
+  }
+  int32_t value = 0;
+  if (parse_value(text, key, value)) settings.*(key.field) = value;
+}
+
 void apply_line(std::string_view line, Settings& settings) {
   line = line.substr(0, line.find('#'));
   auto eq = line.find('=');
   if (eq == std::string_view::npos) return;
   const Key* key = find_key(trim(line.substr(0, eq)));
   if (key == nullptr) return;
-  int32_t value = 0;
-  if (parse_value(line.substr(eq + 1), *key, value)) settings.*(key->field) = value;
+  apply_value(*key, line.substr(eq + 1), settings);
 }
 
 void apply_environment(Settings& settings) {
   for (const auto& key : kKeys) {
     const char* env = std::getenv(key.env);
-    int32_t value = 0;
-    if (env != nullptr && parse_value(env, key, value)) settings.*(key.field) = value;
+    if (env != nullptr) apply_value(key, env, settings);
   }
 }
 
 }  // namespace
 
-std::string default_path() {
+std::string program_dir() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&default_path), &info) == 0 || info.dli_fname == nullptr)
-    return "./nightjar.cfg";
+  if (dladdr(reinterpret_cast<void*>(&program_dir), &info) == 0 || info.dli_fname == nullptr) return ".";
   std::string path = info.dli_fname;
   auto slash = path.find_last_of('/');
   std::string modules_dir = slash == std::string::npos ? "." : path.substr(0, slash);
   if (modules_dir.empty()) modules_dir = "/";
-  return modules_dir + "/../nightjar.cfg";
+  return modules_dir + "/..";
 }
+
+std::string default_path() { return program_dir() + "/nightjar.cfg"; }
 
 void apply_text(const std::string& text, Settings& settings) {
   std::istringstream lines(text);

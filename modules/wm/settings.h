@@ -16,10 +16,20 @@ struct Settings {
   int32_t quality = 0;
   int32_t nosound = 0;
   int32_t batch = 0;
+  // Deterministic capture (capture.h); an empty folder = no capture.
+  std::string capture_dir;
+  int32_t capture_fps = 30;
+  int32_t capture_start = 0;
+  int32_t capture_end = -1;  // -1: no end time
+  int32_t capture_every = 1;
+  int32_t capture_loading = 0;
 };
 
-// "nightjar.cfg" in the directory above the folder holding this module;
-// "./nightjar.cfg" when the module's own path cannot be found.
+// The program's directory: the one above the folder holding this module;
+// "." when the module's own path cannot be found.
+std::string program_dir();
+
+// "nightjar.cfg" in the program's directory.
 std::string default_path();
 
 // Defaults, overridden by the file at `path` (a missing file is fine), then

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "capture.h"
 #include "exit_request.h"
 #include "keys.h"
 #include "settings.h"
@@ -147,6 +149,11 @@ int32_t wmPreInit(void) {
     std::fprintf(stderr, "%s cannot be opened: %s\n", kGlLibrary, dlerror());
     return 1;
   }
+  std::string error;
+  if (!wm_capture::start(settings(), wm_settings::program_dir(), error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
   return 0;
 }
 
@@ -159,9 +166,11 @@ int32_t wmInit(const char* title) {
     std::fprintf(stderr, "The window cannot be opened: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_GL_SetSwapInterval(settings().vsync != 0 ? 1 : 0);
+  // A capture runs on its own clock: waiting for the display gains nothing.
+  SDL_GL_SetSwapInterval(settings().vsync != 0 && !wm_capture::active() ? 1 : 0);
   if (settings().fullscreen != 0) SDL_ShowCursor(SDL_DISABLE);
   read_context_facts();
+  wm_capture::set_frame_size(g_wm.width, g_wm.height);
   wm_keys::clear();
   return 0;
 }
@@ -181,6 +190,7 @@ int32_t wmDone(void) {
 
 int32_t wmUnLoad(void) {
   wmDone();
+  wm_capture::stop();
   if (g_wm.sdl_started) {
     SDL_Quit();
     g_wm.sdl_started = false;
@@ -229,6 +239,7 @@ int32_t wmUpdate(void) {
     handle_events();
     return 1;
   }
+  wm_capture::before_present(g_wm.gl_library);
   SDL_GL_SwapWindow(g_wm.window);
   handle_events();
   step_base_clock();
@@ -237,7 +248,7 @@ int32_t wmUpdate(void) {
 
 void* wmGetGLHandler(void) { return g_wm.gl_library; }
 
-int32_t wmGetNoSound(void) { return settings().nosound; }
+int32_t wmGetNoSound(void) { return settings().nosound != 0 || wm_capture::active() ? 1 : 0; }
 
 int32_t wmGetFullscreen(void) { return settings().fullscreen; }
 

@@ -2,9 +2,11 @@
 // table, the exit request and message boxes.
 //
 // Depends on: SDL2 (video, events, message box), libGL.so.1 (opened with
-// dlopen and handed out as the GL handle), libdl. Calls the Base module's
-// StepTimer after each presented frame when the Base module is loaded
-// globally (found with dlsym(RTLD_DEFAULT, "StepTimer")).
+// dlopen and handed out as the GL handle), libdl, stb_image_write (compiled
+// in). Calls the Base module's StepTimer after each presented frame when the
+// Base module is loaded globally (found with dlsym(RTLD_DEFAULT,
+// "StepTimer")); capture mode also needs Base's SetStepRate, SetResetTime,
+// GetResetCount and GetTime that way.
 //
 // Settings (see settings.h): "nightjar.cfg" in the directory above this
 // module's own Modules/ folder (the program's directory), lines
@@ -18,29 +20,54 @@
 //   quality     NIGHTJAR_QUALITY      0        0..2 (texture quality)
 //   nosound     NIGHTJAR_NOSOUND      0        0..1
 //   batch       NIGHTJAR_BATCH        0        0..1 (no message box)
+//   capture_dir      NIGHTJAR_CAPTURE_DIR      ""    any text: a folder;
+//                    not empty = capture mode (see capture.h); relative to
+//                    the program's directory; made when missing
+//   capture_fps      NIGHTJAR_CAPTURE_FPS      30    1..1000 frames a second
+//   capture_start    NIGHTJAR_CAPTURE_START    0     0..2^31-1 ms: the reading
+//                    at each ResetTimer, so the timeline starts there
+//   capture_end      NIGHTJAR_CAPTURE_END      none  0..2^31-1 ms: the first
+//                    frame at or past it ends the run (exit request)
+//   capture_every    NIGHTJAR_CAPTURE_EVERY    1     1..1000000: write every
+//                    n-th timeline frame
+//   capture_loading  NIGHTJAR_CAPTURE_LOADING  0     0..1: also write the
+//                    frames before the music start
+// Text values are taken as they stand after trimming blanks ("#" still
+// starts a comment in the file); an empty environment value clears the
+// file's. In capture mode the Base clock advances exactly 1/capture_fps s
+// per presented frame, sound is off and vsync is off.
 //
 // Entry points (32-bit results; 1 = failure where a status is returned):
 //   wmPreInit()      reads the settings, installs the SIGINT/SIGTERM
-//                    handlers, opens libGL.so.1; 1 when GL cannot be opened
+//                    handlers, opens libGL.so.1, sets up capture mode when
+//                    asked; 1 when GL cannot be opened, or the capture
+//                    folder cannot be made or the Base clock is not found
+//                    (the reason on stderr)
 //   wmInit(title)    window + GL 2.1 compatibility context (24-bit depth,
 //                    16 as a fall-back; double buffered), vsync; 1 on failure
 //                    with the reason on stderr. With a window already open it
 //                    only sets the title. Calls wmPreInit when that has not
 //                    run. The viewport is left as the context gives it.
 //   wmDone()         closes window and context; 0 (also when none is open)
-//   wmUnLoad()       wmDone, SDL_Quit, closes GL, restores signal handlers; 0
+//   wmUnLoad()       wmDone, ends capture mode (Base clock back to the wall
+//                    clock, reset time 0), SDL_Quit, closes GL, restores
+//                    signal handlers; 0
 //   wmGetWidth/Height  settings, or the drawable size after wmInit
 //   wmGetDepth       colour bits of the context, 32 or 24 (24 before wmInit)
 //   wmGetFrequency   display refresh rate, 60 when unknown
 //   wmGetMemorySize  MB of RAM
-//   wmDirectRendering 1;  wmGetNoSound, wmGetFullscreen, wmGetQuality: settings
+//   wmDirectRendering 1;  wmGetFullscreen, wmGetQuality: settings
+//   wmGetNoSound     1 with nosound = 1 or in capture mode, else 0
 //   wmGetKeyTable    256 bytes indexed by Windows virtual-key codes, non-zero
 //                    while pressed; valid for the whole run (see keys.h)
-//   wmExitRequest    1 once the window was closed or SIGINT/SIGTERM came
+//   wmExitRequest    1 once the window was closed, SIGINT/SIGTERM came or
+//                    a capture reached its end time (or failed to write)
 //   wmSetTitle(text) 0, or 1 when no window is open
-//   wmUpdate()       presents, handles events, then steps the Base clock
-//                    (StepTimer) once per presented frame; 0, or 1 when no
-//                    window is open (events are handled anyway, no step)
+//   wmUpdate()       in capture mode first writes the back buffer as a
+//                    PNG (capture.h); presents, handles events, then steps
+//                    the Base clock (StepTimer) once per presented frame; 0,
+//                    or 1 when no window is open (events are handled anyway,
+//                    no step, no capture)
 //   wmGetGLHandler   the dlopen handle of libGL.so.1, NULL before wmPreInit
 //   MsgBox(text)     text + "\n" on stderr; with a display, CI unset and
 //                    batch off also an SDL message box (error icon, title

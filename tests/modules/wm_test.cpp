@@ -59,9 +59,11 @@ struct Wm {
   }
 };
 
-const char* const kSettingVariables[] = {"NIGHTJAR_WIDTH",   "NIGHTJAR_HEIGHT",  "NIGHTJAR_FULLSCREEN",
-                                         "NIGHTJAR_VSYNC",   "NIGHTJAR_QUALITY", "NIGHTJAR_NOSOUND",
-                                         "NIGHTJAR_BATCH"};
+const char* const kSettingVariables[] = {
+    "NIGHTJAR_WIDTH",         "NIGHTJAR_HEIGHT",        "NIGHTJAR_FULLSCREEN",  "NIGHTJAR_VSYNC",
+    "NIGHTJAR_QUALITY",       "NIGHTJAR_NOSOUND",       "NIGHTJAR_BATCH",       "NIGHTJAR_CAPTURE_DIR",
+    "NIGHTJAR_CAPTURE_FPS",   "NIGHTJAR_CAPTURE_START", "NIGHTJAR_CAPTURE_END", "NIGHTJAR_CAPTURE_EVERY",
+    "NIGHTJAR_CAPTURE_LOADING"};
 
 // Clears every NIGHTJAR_* setting variable for the scope.
 struct CleanSettingsEnv {

@@ -1,0 +1,355 @@
+// WM capture mode: settings, the stepped clock it sets up in the Base
+// module, the frames and the manifest it writes, and how it ends a run.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "module_test_support.h"
+
+using namespace module_test;
+
+namespace {
+
+using IntFn = int32_t (*)();
+using TextFn = int32_t (*)(const char*);
+using VoidFn = void (*)();
+using DlGetProcFn = void* (*)(void*, const char*);
+
+struct CaptureWm {
+  Module module;
+  IntFn wmPreInit, wmUnLoad, wmUpdate, wmExitRequest, wmGetNoSound;
+  TextFn wmInit;
+  void* (*wmGetGLHandler)();
+
+  explicit CaptureWm(const std::string& path) : module(path, RTLD_NOW | RTLD_LOCAL) {
+    wmPreInit = module.get<IntFn>("wmPreInit");
+    wmUnLoad = module.get<IntFn>("wmUnLoad");
+    wmUpdate = module.get<IntFn>("wmUpdate");
+    wmExitRequest = module.get<IntFn>("wmExitRequest");
+    wmGetNoSound = module.get<IntFn>("wmGetNoSound");
+    wmInit = module.get<TextFn>("wmInit");
+    wmGetGLHandler = module.get<decltype(wmGetGLHandler)>("wmGetGLHandler");
+  }
+  bool complete() const {
+    return wmPreInit && wmUnLoad && wmUpdate && wmExitRequest && wmGetNoSound && wmInit && wmGetGLHandler;
+  }
+};
+
+struct BaseClock {
+  Module module{module_path("Base"), RTLD_LAZY | RTLD_GLOBAL};
+  IntFn GetTime = module.get<IntFn>("GetTime");
+  VoidFn ResetTimer = module.get<VoidFn>("ResetTimer");
+  VoidFn StepTimer = module.get<VoidFn>("StepTimer");
+  DlGetProcFn dlGetProc = module.get<DlGetProcFn>("dlGetProc");
+  bool complete() const { return GetTime && ResetTimer && StepTimer && dlGetProc; }
+};
+
+using EnvList = std::vector<std::pair<const char*, std::string>>;
+
+// Every NIGHTJAR_* setting cleared, then `env` set, for the scope.
+struct SettingsEnv {
+  std::vector<std::unique_ptr<ScopedEnv>> saved;
+  explicit SettingsEnv(const EnvList& env) {
+    for (const char* name : {"NIGHTJAR_WIDTH", "NIGHTJAR_HEIGHT", "NIGHTJAR_FULLSCREEN", "NIGHTJAR_VSYNC",
+                             "NIGHTJAR_QUALITY", "NIGHTJAR_NOSOUND", "NIGHTJAR_BATCH", "NIGHTJAR_CAPTURE_DIR",
+                             "NIGHTJAR_CAPTURE_FPS", "NIGHTJAR_CAPTURE_START", "NIGHTJAR_CAPTURE_END",
+                             "NIGHTJAR_CAPTURE_EVERY", "NIGHTJAR_CAPTURE_LOADING"})
+      saved.push_back(std::make_unique<ScopedEnv>(name, nullptr));
+    for (const auto& [name, value] : env) saved.push_back(std::make_unique<ScopedEnv>(name, value.c_str()));
+  }
+};
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---- settings, without a window ---------------------------------------------
+
+TEST(WmCaptureSettings, TheFolderSettingTurnsCaptureOnAndIsMadeBesideTheProgram) {
+  BaseClock base;
+  ASSERT_TRUE(base.complete()) << dlerror();
+  TempDir dir;
+  CaptureWm wm(stage_module(dir, "WM"));
+  ASSERT_TRUE(wm.complete());
+  struct Case {
+    const char* what;
+    const char* file;
+    EnvList env;
+    const char* made;  // folder expected under dir, nullptr: no capture
+  };
+  const Case cases[] = {
+      {"off by default", "", {}, nullptr},
+      {"relative folder from the file, blanks trimmed", "capture_dir =   shots/run 1  # note\n", {}, "shots/run 1"},
+      {"environment wins", "capture_dir = shots\n", {{"NIGHTJAR_CAPTURE_DIR", "other"}}, "other"},
+      {"an empty environment value clears the file's", "capture_dir = shots2\n", {{"NIGHTJAR_CAPTURE_DIR", ""}},
+       nullptr},
+      {"absolute folder", "", {{"NIGHTJAR_CAPTURE_DIR", dir.file("abs/deep")}}, "abs/deep"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsEnv env(c.env);
+    write_file(dir.file("nightjar.cfg"), c.file);
+    ASSERT_EQ(wm.wmPreInit(), 0);
+    EXPECT_EQ(wm.wmGetNoSound(), c.made != nullptr ? 1 : 0);
+    if (c.made != nullptr) {
+      EXPECT_TRUE(std::filesystem::is_directory(dir.file(c.made)));
+    }
+    EXPECT_EQ(wm.wmUnLoad(), 0);
+    EXPECT_EQ(wm.wmGetNoSound(), 0) << "capture ends with the module";
+  }
+  EXPECT_FALSE(exists(dir.file("shots2")));
+}
+
+TEST(WmCaptureSettings, AFolderThatCannotBeMadeFailsPreInit) {
+  BaseClock base;
+  ASSERT_TRUE(base.complete());
+  TempDir dir;
+  write_file(dir.file("in-the-way"), "a file");
+  ChildResult child = run_in_child([&] {
+    SettingsEnv env({{"NIGHTJAR_CAPTURE_DIR", dir.file("in-the-way/shots")}});
+    CaptureWm wm(module_path("WM"));
+    if (!wm.complete()) return 10;
+    int32_t status = wm.wmPreInit();
+    wm.wmUnLoad();
+    return status;
+  });
+  ASSERT_TRUE(child.exited);
+  EXPECT_EQ(child.code, 1);
+  EXPECT_NE(child.err.find(dir.file("in-the-way/shots")), std::string::npos) << child.err;
+}
+
+TEST(WmCaptureSettings, CaptureWithoutTheBaseClockFailsPreInit) {
+  ChildResult child = run_in_child([] {
+    // Base must not be loaded in this process for the case to mean anything.
+    if (dlopen(module_path("Base").c_str(), RTLD_LAZY | RTLD_NOLOAD) != nullptr) return 77;
+    TempDir dir;
+    SettingsEnv env({{"NIGHTJAR_CAPTURE_DIR", dir.file("shots")}});
+    CaptureWm wm(module_path("WM"));
+    if (!wm.complete()) return 10;
+    int32_t status = wm.wmPreInit();
+    wm.wmUnLoad();
+    return status;
+  });
+  ASSERT_TRUE(child.exited);
+  if (child.code == 77) GTEST_SKIP() << "the Base module is already loaded here";
+  EXPECT_EQ(child.code, 1);
+  EXPECT_NE(child.err.find("Base"), std::string::npos) << child.err;
+}
+
+// ---- with a window ----------------------------------------------------------
+
+using GlClearColorFn = void (*)(float, float, float, float);
+using GlClearFn = void (*)(uint32_t);
+using GlScissorFn = void (*)(int32_t, int32_t, int32_t, int32_t);
+using GlCapFn = void (*)(uint32_t);
+
+constexpr uint32_t GL_COLOR_BUFFER_BIT = 0x4000, GL_SCISSOR_TEST = 0x0C11;
+constexpr int kWidth = 160, kHeight = 120, kBand = 8;
+
+struct Rgb {
+  int r, g, b;
+};
+
+class WmCapture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(base.complete()) << dlerror();
+    ASSERT_TRUE(wm.complete()) << dlerror();
+  }
+
+  void TearDown() override {
+    if (wm.complete()) wm.wmUnLoad();
+  }
+
+  // Opens the window in capture mode into `shots` with these settings.
+  void open(EnvList env) {
+    env.emplace_back("NIGHTJAR_CAPTURE_DIR", shots);
+    env.emplace_back("NIGHTJAR_WIDTH", std::to_string(kWidth));
+    env.emplace_back("NIGHTJAR_HEIGHT", std::to_string(kHeight));
+    settings = std::make_unique<SettingsEnv>(env);
+    ASSERT_EQ(wm.wmPreInit(), 0);
+    ASSERT_EQ(wm.wmInit("nightjar capture test"), 0);
+    auto gl = [&](const char* name) { return base.dlGetProc(wm.wmGetGLHandler(), name); };
+    clear_colour = reinterpret_cast<GlClearColorFn>(gl("glClearColor"));
+    clear = reinterpret_cast<GlClearFn>(gl("glClear"));
+    scissor = reinterpret_cast<GlScissorFn>(gl("glScissor"));
+    enable = reinterpret_cast<GlCapFn>(gl("glEnable"));
+    disable = reinterpret_cast<GlCapFn>(gl("glDisable"));
+    ASSERT_TRUE(clear_colour && clear && scissor && enable && disable);
+  }
+
+  // Draws a frame in `colour` with a white band along its top edge, and
+  // presents it.
+  void present(Rgb colour) {
+    clear_colour(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1.0f);
+    clear(GL_COLOR_BUFFER_BIT);
+    enable(GL_SCISSOR_TEST);
+    scissor(0, kHeight - kBand, kWidth, kBand);
+    clear_colour(1.0f, 1.0f, 1.0f, 1.0f);
+    clear(GL_COLOR_BUFFER_BIT);
+    disable(GL_SCISSOR_TEST);
+    ASSERT_EQ(wm.wmUpdate(), 0);
+  }
+
+  // The program's two resets: at its timer start-up and at the music start.
+  void start_up_reset() { base.ResetTimer(); }
+  void music_start_reset() { base.ResetTimer(); }
+
+  std::string shot(const std::string& name) const { return shots + "/" + name; }
+
+  // The PNG is the frame drawn by present(colour), upright.
+  void expect_frame(const std::string& name, Rgb colour) {
+    SCOPED_TRACE(name);
+    int w = 0, h = 0, channels = 0;
+    std::unique_ptr<uint8_t, void (*)(void*)> px(stbi_load(shot(name).c_str(), &w, &h, &channels, 0),
+                                                 stbi_image_free);
+    ASSERT_NE(px, nullptr) << stbi_failure_reason();
+    ASSERT_EQ(w, kWidth);
+    ASSERT_EQ(h, kHeight);
+    ASSERT_EQ(channels, 3);
+    auto at = [&](int x, int y) {
+      const uint8_t* p = px.get() + (static_cast<size_t>(y) * w + x) * 3;
+      return Rgb{p[0], p[1], p[2]};
+    };
+    for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, kBand - 1}}) {
+      Rgb top = at(x, y);
+      EXPECT_TRUE(top.r == 255 && top.g == 255 && top.b == 255) << "top band at " << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{0, kBand}, {kWidth / 2, kHeight / 2}, {kWidth - 1, kHeight - 1}}) {
+      Rgb got = at(x, y);
+      EXPECT_NEAR(got.r, colour.r, 1) << x << "," << y;
+      EXPECT_NEAR(got.g, colour.g, 1) << x << "," << y;
+      EXPECT_NEAR(got.b, colour.b, 1) << x << "," << y;
+    }
+  }
+
+  static Rgb colour_of(int i) { return Rgb{(i * 40 + 20) % 256, (i * 90 + 10) % 256, 200 - i * 15}; }
+
+  TempDir dir;
+  std::string shots = dir.file("shots");
+  BaseClock base;
+  CaptureWm wm{module_path("WM")};
+  std::unique_ptr<SettingsEnv> settings;
+  GlClearColorFn clear_colour = nullptr;
+  GlClearFn clear = nullptr;
+  GlScissorFn scissor = nullptr;
+  GlCapFn enable = nullptr, disable = nullptr;
+};
+
+TEST_F(WmCapture, ClockStepsExactlyOneFramePerPresentFromTheStartTime) {
+  open({{"NIGHTJAR_CAPTURE_FPS", "30"}, {"NIGHTJAR_CAPTURE_START", "118200"}});
+  EXPECT_EQ(wm.wmGetNoSound(), 1);
+  start_up_reset();
+  EXPECT_EQ(base.GetTime(), 118200);
+  present({0, 0, 0});
+  present({0, 0, 0});
+  EXPECT_EQ(base.GetTime(), 118266);
+  music_start_reset();
+  for (int k = 0; k <= 100; ++k) {
+    ASSERT_EQ(base.GetTime(), 118200 + k * 1000 / 30) << "after " << k << " frames";
+    base.GetTime();  // reading the clock does not move it
+    wm.wmUpdate();
+  }
+  wm.wmUnLoad();
+  base.ResetTimer();
+  EXPECT_LT(base.GetTime(), 100) << "the wall clock from 0 again after unload";
+  base.StepTimer();
+  EXPECT_LT(base.GetTime(), 100);
+}
+
+TEST_F(WmCapture, TimelineFramesAreWrittenUprightInTheirColoursWithAManifest) {
+  open({{"NIGHTJAR_CAPTURE_FPS", "25"}, {"NIGHTJAR_CAPTURE_START", "1000"}});
+  start_up_reset();
+  present({255, 0, 0});  // loading frames: not kept by default
+  present({0, 255, 0});
+  music_start_reset();
+  for (int i = 0; i < 4; ++i) present(colour_of(i));
+  EXPECT_EQ(names_in(shots), (std::vector<std::string>{"capture.txt", "frame_000000.png", "frame_000001.png",
+                                                       "frame_000002.png", "frame_000003.png"}));
+  for (int i = 0; i < 4; ++i) expect_frame("frame_00000" + std::to_string(i) + ".png", colour_of(i));
+  EXPECT_EQ(read_file(shot("capture.txt")),
+            "fps = 25\nevery = 1\nstart = 1000\nend = none\nwidth = 160\nheight = 120\nframes = 4\nloading = 0\n");
+  EXPECT_EQ(wm.wmExitRequest(), 0);
+}
+
+TEST_F(WmCapture, EveryNthFrameKeepsItsIndexAndLoadingFramesAreNumberedApart) {
+  open({{"NIGHTJAR_CAPTURE_EVERY", "3"}, {"NIGHTJAR_CAPTURE_LOADING", "1"}});
+  present({9, 9, 9});  // before any reset: loading too
+  start_up_reset();
+  present({10, 20, 30});
+  present({40, 50, 60});
+  music_start_reset();
+  for (int i = 0; i < 8; ++i) present(colour_of(i));
+  EXPECT_EQ(names_in(shots),
+            (std::vector<std::string>{"capture.txt", "frame_000000.png", "frame_000003.png", "frame_000006.png",
+                                      "loading_000000.png", "loading_000001.png", "loading_000002.png"}));
+  expect_frame("loading_000000.png", {9, 9, 9});
+  expect_frame("loading_000002.png", {40, 50, 60});
+  expect_frame("frame_000000.png", colour_of(0));
+  expect_frame("frame_000003.png", colour_of(3));
+  expect_frame("frame_000006.png", colour_of(6));
+  const std::string manifest = read_file(shot("capture.txt"));
+  EXPECT_NE(manifest.find("every = 3\n"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("frames = 3\nloading = 3\n"), std::string::npos) << manifest;
+}
+
+TEST_F(WmCapture, TheFirstFrameAtTheEndTimeIsNotWrittenAndRequestsExit) {
+  open({{"NIGHTJAR_CAPTURE_FPS", "10"}, {"NIGHTJAR_CAPTURE_START", "2000"}, {"NIGHTJAR_CAPTURE_END", "2300"}});
+  start_up_reset();
+  present({0, 0, 0});
+  music_start_reset();
+  for (int i = 0; i < 3; ++i) {  // at 2000, 2100, 2200 ms
+    present(colour_of(i));
+    EXPECT_EQ(wm.wmExitRequest(), 0) << "frame " << i;
+  }
+  EXPECT_EQ(base.GetTime(), 2300);
+  present(colour_of(3));
+  EXPECT_EQ(wm.wmExitRequest(), 1);
+  present(colour_of(4));  // a program that draws on is not captured
+  EXPECT_EQ(names_in(shots), (std::vector<std::string>{"capture.txt", "frame_000000.png", "frame_000001.png",
+                                                       "frame_000002.png"}));
+  EXPECT_EQ(read_file(shot("capture.txt")),
+            "fps = 10\nevery = 1\nstart = 2000\nend = 2300\nwidth = 160\nheight = 120\nframes = 3\nloading = 0\n");
+}
+
+TEST_F(WmCapture, AFrameThatCannotBeWrittenStopsTheRunWithTheReason) {
+  open({});
+  std::filesystem::create_directories(shot("frame_000001.png"));  // a folder in the way
+  start_up_reset();
+  music_start_reset();
+  testing::internal::CaptureStderr();
+  present(colour_of(0));
+  present(colour_of(1));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(wm.wmExitRequest(), 1);
+  EXPECT_NE(err.find(shot("frame_000001.png")), std::string::npos) << err;
+  const std::string manifest = read_file(shot("capture.txt"));
+  EXPECT_NE(manifest.find("frames = 1\n"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("error = " + shot("frame_000001.png")), std::string::npos) << manifest;
+}
+
+}  // namespace
