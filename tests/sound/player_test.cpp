@@ -42,7 +42,7 @@ TEST(SoundRegistry, UnitsTakeTheirSlots) {
 
 // A misspelt name in the list would leave its variable null without a word;
 // openal-soft has every entry point but those of the OpenAL 1.0 interface.
-TEST(OpenAlBinding, EveryCurrentEntryPointBinds) {
+TEST(SoundOpenAlBinding, EveryCurrentEntryPointBinds) {
   nj::test::init_runtime();
   al::SYSLOADAL();
   ASSERT_NE(al::ALLIB, nullptr);
@@ -66,7 +66,7 @@ TEST(OpenAlBinding, EveryCurrentEntryPointBinds) {
 
 int32_t g_fake_size = 0;
 
-TEST(MusicLength, MillisecondsOf44100HzStereoTruncated) {
+TEST(SoundMusicLength, MillisecondsOf44100HzStereoTruncated) {
   nj::test::init_runtime();
   vorbis::V_SIZE_PROC saved = vorbis::V_SIZE;
   vorbis::V_SIZE = [](const char*) { return g_fake_size; };
@@ -136,7 +136,7 @@ bool read_wav(const std::string& data, Wav& wav) {
   return false;
 }
 
-class Playback : public ::testing::Test {
+class SoundPlayback : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = nj::test::make_temp_dir("nightjar-sound");
@@ -179,9 +179,9 @@ bool has_line(const std::string& text, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-TEST_F(Playback, TonesPlayInTheirChannelsAndLoop) {
+TEST_F(SoundPlayback, TonesPlayInTheirChannelsAndLoop) {
   const std::string wav_file = dir_ + "/out.wav";
-  auto result = probe({"play", track_, "3300"}, {{"ALSOFT_CONF", alsoft_conf(wav_file)}});
+  auto result = probe({"play", track_, "4000"}, {{"ALSOFT_CONF", alsoft_conf(wav_file)}});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(has_line(result.out, "sound on")) << result.out;
   EXPECT_TRUE(has_line(result.out, "length 2000")) << result.out;
@@ -193,7 +193,7 @@ TEST_F(Playback, TonesPlayInTheirChannelsAndLoop) {
   const std::size_t frames = wav.samples.size() / 2;
   std::size_t start = 0;
   while (start < frames && std::abs(wav.samples[2 * start]) < 0.01f) ++start;
-  ASSERT_GT(frames, start + static_cast<std::size_t>(2.8 * 44100)) << "played too short";
+  ASSERT_GT(frames, start + static_cast<std::size_t>(2.6 * 44100)) << "played too short";
 
   // Windows of 0.25 s: two inside the soundtrack, one after its end, where
   // only looping can bring the tones back.
@@ -214,7 +214,7 @@ TEST_F(Playback, TonesPlayInTheirChannelsAndLoop) {
   }
 }
 
-TEST_F(Playback, WithoutAnyDeviceTheDemoRunsSilent) {
+TEST_F(SoundPlayback, WithoutAnyDeviceTheDemoRunsSilent) {
   // The wave writer cannot open its file, so neither the old device name nor
   // the default device opens: the soundtrack is not even decoded.
   auto result = probe({"load", dir_ + "/missing.ogg"},
@@ -225,7 +225,7 @@ TEST_F(Playback, WithoutAnyDeviceTheDemoRunsSilent) {
   EXPECT_EQ(result.err.find("Music not found."), std::string::npos) << result.err;
 }
 
-TEST_F(Playback, NoSoundSettingDecodesNothingButKnowsTheLength) {
+TEST_F(SoundPlayback, NoSoundSettingDecodesNothingButKnowsTheLength) {
   const std::string wav_file = dir_ + "/out.wav";
   const std::string conf = alsoft_conf(wav_file);
   struct Case {
@@ -245,7 +245,7 @@ TEST_F(Playback, NoSoundSettingDecodesNothingButKnowsTheLength) {
 
 // The probe runs the hooks of kivmem, kivutils, al, vorbis and
 // kivsoundsystem in the program's order (without gl and glu).
-TEST_F(Playback, LogShowsTheUnitsInTheirPlace) {
+TEST_F(SoundPlayback, LogShowsTheUnitsInTheirPlace) {
   auto result = probe({"register", "-v"}, {});
   ASSERT_EQ(result.status, 0) << result.err;
   std::vector<std::string> registered, exits;

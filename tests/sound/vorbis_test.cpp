@@ -16,7 +16,7 @@ namespace {
 
 using nj::test::ToneTrack;
 
-class VorbisModule : public ::testing::Test {
+class SoundVorbisModule : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     nj::test::init_runtime();
@@ -35,7 +35,7 @@ class VorbisModule : public ::testing::Test {
 
   static std::string dir_;
 };
-std::string VorbisModule::dir_;
+std::string SoundVorbisModule::dir_;
 
 const int16_t* samples(vorbis::POGGFILE ogg) { return reinterpret_cast<const int16_t*>(ogg->BUFFER); }
 std::size_t frames(vorbis::POGGFILE ogg) { return static_cast<std::size_t>(ogg->SIZE) / 4; }
@@ -48,7 +48,7 @@ double energy(vorbis::POGGFILE ogg, int side, double frequency) {
                                frequency, ogg->RATE);
 }
 
-TEST_F(VorbisModule, StereoToneStaysInItsChannel) {
+TEST_F(SoundVorbisModule, StereoToneStaysInItsChannel) {
   ToneTrack track;
   track.frequencies = {440, 660};
   std::string file = write("stereo.ogg", track);
@@ -64,7 +64,7 @@ TEST_F(VorbisModule, StereoToneStaysInItsChannel) {
   vorbis::OGGFREE(ogg);
 }
 
-TEST_F(VorbisModule, MonoIsCopiedToBothSides) {
+TEST_F(SoundVorbisModule, MonoIsCopiedToBothSides) {
   ToneTrack track;
   track.rate = 22050;
   track.frames = 11025;
@@ -86,7 +86,7 @@ struct MixCase {
   std::vector<double> left_only, right_only, both, dropped;
 };
 
-TEST_F(VorbisModule, SurroundIsMixedDownBySide) {
+TEST_F(SoundVorbisModule, SurroundIsMixedDownBySide) {
   const std::vector<MixCase> cases = {
       // L C R
       {{300, 500, 700}, {300}, {700}, {500}, {}},
@@ -136,7 +136,7 @@ TEST_F(VorbisModule, SurroundIsMixedDownBySide) {
   }
 }
 
-TEST_F(VorbisModule, SizeWithoutDecodingMatchesTheDecodedLength) {
+TEST_F(SoundVorbisModule, SizeWithoutDecodingMatchesTheDecodedLength) {
   struct Case {
     int rate;
     int64_t frames;
@@ -159,7 +159,7 @@ TEST_F(VorbisModule, SizeWithoutDecodingMatchesTheDecodedLength) {
   }
 }
 
-TEST_F(VorbisModule, ChainedStreamsDecodeAsOneSound) {
+TEST_F(SoundVorbisModule, ChainedStreamsDecodeAsOneSound) {
   ToneTrack first, second;
   first.frequencies = {440, 440};
   first.frames = 10000;
@@ -209,7 +209,7 @@ std::string ogg_without_vorbis() {
 // Offset of the last Ogg page.
 std::size_t last_page_start(const std::string& data) { return data.rfind("OggS"); }
 
-TEST_F(VorbisModule, RefusesFilesThatAreNotWholeOggVorbis) {
+TEST_F(SoundVorbisModule, RefusesFilesThatAreNotWholeOggVorbis) {
   ToneTrack track;
   track.frequencies = {440, 660};
   track.frames = 30000;
