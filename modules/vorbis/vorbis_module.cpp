@@ -162,9 +162,13 @@ void side_weights(int channels, Mix& mix) {
   }
 }
 
+// Full scale is +-1; louder values clip, and a damaged stream's NaN is silence.
 int16_t to_sample(float value) {
-  long v = std::lrintf(value * 32768.0f);
-  return static_cast<int16_t>(std::clamp(v, -32768L, 32767L));
+  float scaled = value * 32768.0f;
+  if (std::isnan(scaled)) return 0;
+  if (scaled >= 32767.0f) return 32767;
+  if (scaled <= -32768.0f) return -32768;
+  return static_cast<int16_t>(std::lrintf(scaled));
 }
 
 // Writes FRAMES stereo frames made from PCM (CHANNELS planes) to OUT.
