@@ -1,22 +1,78 @@
-// nightjar — the program entry: start-up, the main loop over the timeline, and
-// the orderly shutdown.
+// nightjar — the program entry: start-up, loading, the switches, the music and
+// the clock, the main loop over the timeline, and the orderly shutdown.
+
+#include <cstdlib>
+#include <string>
 
 #include "gl/gl.h"
+#include "kivmusicsync/kivmusicsync.h"
+#include "kivsoundsystem/kivsoundsystem.h"
 #include "kivutils/kivutils.h"
 #include "kivutils/logger.h"
+#include "main/includes/benchmark.h"
 #include "main/includes/init.h"
+#include "main/includes/misc.h"
+#include "main/includes/synth.h"
+#include "main/includes/uninit.h"
 #include "main/includes/vars.h"
 
 namespace demo {
 namespace {
 
+// One part per time range; the part gets FRAME minus the range's start.
+struct TimelinePart {
+  int32_t start, end;
+  void (*draw)(float T);
+};
+
+constexpr TimelinePart TIMELINE[] = {
+    {0, 29200, PART1},       {29200, 56000, PART2},   {56000, 103400, PART3},
+    {103400, 118200, PART4}, {118200, 161900, PART5}, {161900, 205000, PART6},
+    {205000, 264000, PART7}, {264000, 282000, PART8},
+};
+
+bool parse_channel(const std::string& text, uint32_t& channel) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  channel = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+  return true;
+}
+
+void read_switches() {
+  BENCH = false;
+  bool channel_given = true;
+  std::string channel_text;
+  for (int i = 1; i <= kivutils::param_count(); ++i) {
+    const std::string arg = kivutils::param_str(i);
+    if (arg == "-synth") {
+      SYNTH = true;
+      channel_text = i < kivutils::param_count() ? kivutils::param_str(i + 1) : "";
+      channel_given = parse_channel(channel_text, SYNTHCHANNEL);
+    }
+    if (arg == "-bmark") BENCH = true;
+  }
+  if (SYNTH) check_synth_channel(channel_given, channel_text.c_str());
+}
+
+void start_music_and_clock() {
+  logger::LOG("[main] reseting timers ...");
+  kivmusicsync::MSRESCALETIME(kivsoundsystem::SSMUSICLENGTH("Data/demo21.ogg"));
+  kivutils::RESETTIMER();
+  logger::LOG("[main] play music ...");
+  kivsoundsystem::SSPLAY();
+  logger::LOG("[main] play demo ...");
+}
+
 bool loop_continues() {
   return !QUIT && kivutils::GETTIME() < DEMO_LENGTH_MS && kivutils::WMEXITREQUEST() != 1;
 }
 
-void draw_frame() {
-  FRAME = kivutils::GETTIME();
-  if (FRAME < DEMO_LENGTH_MS) gl::GLCLEAR(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+void draw_timeline() {
+  for (const TimelinePart& part : TIMELINE) {
+    if (FRAME >= part.start && FRAME < part.end) part.draw(static_cast<float>(FRAME - part.start));
+  }
 }
 
 // "AVG.FPS : 59.87 Frames : 1234 Time : 20 secs."
@@ -29,7 +85,7 @@ std::string statistics_text() {
 void update_statistics() {
   ++RENDEREDFRAMES;
   TIME = static_cast<float>(kivutils::GETTIME());
-  // The first frame can take less than a millisecond on a stepped clock.
+  // The first frame can take less than a millisecond.
   FPS = TIME > 0 ? RENDEREDFRAMES * 1000.0f / TIME : 0.0f;
   S = statistics_text();
   kivutils::WMSETTITLE("\"nightjar\"  -  velvet!orbitals  " + S);
@@ -38,28 +94,24 @@ void update_statistics() {
 void main_loop() {
   while (loop_continues()) {
     if (kivutils::WMKEYTABLE[kivutils::WMESCAPE] != 0) QUIT = true;
-    draw_frame();
+    FRAME = kivutils::GETTIME();
+    kivmusicsync::MSPROCESSMESSAGES(kivutils::GETTIME());
+    if (SYNTH) {
+      PARTX(static_cast<float>(FRAME), static_cast<int32_t>(SYNTHCHANNEL));
+    } else {
+      draw_timeline();
+    }
     kivutils::WMUPDATE();
     update_statistics();
   }
 }
 
-void read_switches() {
-  BENCH = false;
-  for (int i = 1; i <= kivutils::param_count(); ++i) {
-    if (kivutils::param_str(i) == "-bmark") BENCH = true;
-  }
-}
-
-void start_clock() {
-  logger::LOG("[main] reseting timers ...");
-  kivutils::RESETTIMER();
-  logger::LOG("[main] play music ...");
-  logger::LOG("[main] play demo ...");
-}
-
 [[noreturn]] void shutdown() {
   logger::LOG("[main] uninit.");
+  FREEDATA();
+  kivsoundsystem::SSSTOP();
+  kivsoundsystem::SSDONE();
+  if (BENCH && kivutils::GETTIME() >= DEMO_LENGTH_MS) write_benchmark_results();
   kivutils::WMDONE();
   logger::LOG("[main] unload modules.");
   kivutils::SYSEXIT(0);
@@ -72,8 +124,9 @@ int main(int argc, char** argv) {
   kivutils::set_args(argc, argv);
   demo::run_startup_hooks();
   demo::STARTUP();
+  demo::LOADDATA();
   demo::read_switches();
-  demo::start_clock();
+  demo::start_music_and_clock();
   demo::main_loop();
   demo::shutdown();
 }

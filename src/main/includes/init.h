@@ -12,4 +12,8 @@ void run_startup_hooks();
 // texture quality to the image loader and sets the GL state every part assumes.
 void STARTUP();
 
+// Loads every record of the demo in 25 announced steps (the progress bar),
+// after the window and the GL state are set up.
+void LOADDATA();
+
 }  // namespace demo

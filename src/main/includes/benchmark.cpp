@@ -1,0 +1,135 @@
+#include "main/includes/benchmark.h"
+
+#include <cmath>
+
+#include "gl/gl.h"
+#include "kivutils/cpu.h"
+#include "kivutils/kivutils.h"
+#include "main/includes/vars.h"
+
+namespace demo {
+
+kivutils::PString BENCHMARKRESULT{};
+kivutils::ZPACK BENCHMARKRESULTCOMPRESSED{};
+int32_t PACKERROR = 0;
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* PLATFORM_WORD = "Windows;";
+#else
+constexpr const char* PLATFORM_WORD = "Linux;";
+#endif
+
+struct PartRate {
+  const char* label;
+  const int32_t* frames;
+  double seconds;
+};
+
+const PartRate PART_RATES[] = {
+    {"Part 1 (low poly #1)    : ", &PART1FPS, 29.2},
+    {"Part 2 (low poly #2)    : ", &PART2FPS, 26.8},
+    {"Part 3 (low poly #3)    : ", &PART3FPS, 47.4},
+    {"Part 4 (blending)       : ", &PART4FPS, 14.8},
+    {"Part 5 (high poly #1)   : ", &PART5FPS, 43.7},
+    {"Part 6 (high poly #2)   : ", &PART6FPS, 43.1},
+    {"Part 7 (motion capture) : ", &PART7FPS, 59.0},
+    {"Part 8 (fillrate)       : ", &PART8FPS, 18.0},
+};
+constexpr double OVERALL_SECONDS = 282.0;
+
+std::string gl_string(GLenum name) {
+  const auto* text = reinterpret_cast<const char*>(gl::GLGETSTRING(name));
+  return text ? text : "";
+}
+
+std::string dec(int64_t value) { return kivutils::int_to_str(value); }
+
+std::string quality_name() {
+  const int32_t quality = kivutils::WMGETQUALITY();
+  return quality >= 0 && quality <= 2 ? TEXTUREQUALITY[quality] : dec(quality);
+}
+
+void write_result_record() {
+  BENCHMARKRESULT = kivutils::make_pstring(benchmark_result_line());
+  PACKERROR = kivutils::ZCOMPRESS(BENCHMARKRESULT.image, sizeof BENCHMARKRESULT.image,
+                                  BENCHMARKRESULTCOMPRESSED);
+  kivutils::RtFile file;
+  kivutils::rt_rewrite(file, "benchmarkresult.dat");
+  // Written whatever the compression said; the buffer stays until the end.
+  if (BENCHMARKRESULTCOMPRESSED.BUFFER && BENCHMARKRESULTCOMPRESSED.CSIZE > 0) {
+    kivutils::rt_write(file, BENCHMARKRESULTCOMPRESSED.BUFFER,
+                       static_cast<std::size_t>(BENCHMARKRESULTCOMPRESSED.CSIZE));
+  }
+  kivutils::rt_close(file);
+}
+
+void write_report() {
+  kivutils::RtFile file;
+  kivutils::rt_rewrite(file, "benchmarkresult.txt");
+  for (const std::string& line : benchmark_report_lines(BENCHMARKRESULT.str())) {
+    kivutils::rt_write_line(file, line);
+  }
+  kivutils::rt_close(file);
+}
+
+}  // namespace
+
+std::string frame_rate_text(int32_t frames, double seconds) {
+  return kivutils::float_to_str(frames / seconds, 4);
+}
+
+std::string benchmark_result_line() {
+  std::string line = PLATFORM_WORD + dec(kivutils::WMGETWIDTH()) + "x" +
+                     dec(kivutils::WMGETHEIGHT()) + "x" + dec(kivutils::WMGETDEPTH()) + " bpp;" +
+                     dec(kivutils::WMGETQUALITY()) + ";" + kivutils::CPUNAME + ";" +
+                     kivutils::CPUMANUFACTURER + ";" + dec(kivutils::CPURATING) + ";" +
+                     gl_string(GL_VENDOR) + ";" + gl_string(GL_RENDERER) + ";" +
+                     gl_string(GL_VERSION);
+  for (const PartRate& part : PART_RATES) line += ";" + dec(*part.frames);
+  line += ";" + dec(RENDEREDFRAMES);
+  line += ";" + dec(static_cast<int64_t>(std::nearbyint(kivutils::GETTIME() / 1000.0)));
+  return line.substr(0, 255);
+}
+
+std::vector<std::string> benchmark_report_lines(const std::string& result_line) {
+  std::vector<std::string> lines = {
+      "\"nightjar\" - velvet!orbitals benchmarking results",
+      "",
+      "Screen geometry  : " + dec(kivutils::WMGETWIDTH()) + "x" + dec(kivutils::WMGETHEIGHT()) +
+          "x" + dec(kivutils::WMGETDEPTH()) + " bpp",
+      "CPU Name         : " + kivutils::CPUNAME,
+      "CPU Manufacturer : " + kivutils::CPUMANUFACTURER,
+      "CPU Rating       : " + dec(kivutils::CPURATING) + " Mhz",
+      "Renderer device  : " + gl_string(GL_VENDOR) + " / " + gl_string(GL_RENDERER) + " / " +
+          gl_string(GL_VERSION),
+      "Texture quality  : " + quality_name(),
+      " ",
+  };
+  for (const PartRate& part : PART_RATES) {
+    lines.push_back(part.label + frame_rate_text(*part.frames, part.seconds) + " fps");
+  }
+  lines.push_back(" ");
+  lines.push_back("Overall                 : " + frame_rate_text(RENDEREDFRAMES, OVERALL_SECONDS) +
+                  " fps");
+  lines.push_back(" ");
+  lines.push_back(
+      "The program created a \"benchmarkresult.dat\", please send this dat file to");
+  lines.push_back(std::string("email: ") + BENCHMARK_CONTACT +
+                  ". Do not send this txt file, we need only the dat.");
+  lines.push_back("");
+  lines.push_back("The dat file contains the following data encoded:");
+  lines.push_back(result_line);
+  lines.push_back("");
+  lines.push_back("");
+  return lines;
+}
+
+void write_benchmark_results() {
+  write_result_record();
+  write_report();
+  kivutils::MSGBOX("Results: " + S);
+}
+
+}  // namespace demo

@@ -1,0 +1,29 @@
+// benchmark — the result record and report written after a complete "-bmark" run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kivutils/pstring.h"
+#include "kivutils/z.h"
+
+namespace demo {
+
+extern kivutils::PString BENCHMARKRESULT;  // held as its 256-byte image
+extern kivutils::ZPACK BENCHMARKRESULTCOMPRESSED;
+extern int32_t PACKERROR;
+
+inline constexpr const char* BENCHMARK_CONTACT = "bench@nightjar.invalid";
+
+// The one-line result record ("Linux;800x600x24 bpp;0;...").
+std::string benchmark_result_line();
+// The 27 lines of "benchmarkresult.txt" for RESULT_LINE.
+std::vector<std::string> benchmark_report_lines(const std::string& result_line);
+// A frame count divided by a part length in seconds, with four decimals.
+std::string frame_rate_text(int32_t frames, double seconds);
+
+// Writes "benchmarkresult.dat" and "benchmarkresult.txt" and ends the program
+// with the statistics in a message box.
+[[noreturn]] void write_benchmark_results();
+
+}  // namespace demo

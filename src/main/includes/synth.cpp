@@ -1,0 +1,42 @@
+#include "main/includes/synth.h"
+
+#include <string>
+
+#include "3dloom/_3dloom.h"
+#include "gl/gl.h"
+#include "kivmusicsync/kivmusicsync.h"
+#include "kivutils/kivutils.h"
+#include "main/includes/data.h"
+#include "main/includes/misc.h"
+#include "main/includes/vars.h"
+
+namespace demo {
+
+void PARTX(float T, int32_t CHANNEL) {
+  loom::_3DL_CLEAR();
+  const uint32_t instrument = static_cast<uint32_t>(CHANNEL);
+  update_keyboard(&instrument, 1);
+  loom::_3DL_RENDERSCENEANIM(SCENE4, SYNTH_SCENE_FRAME);
+  gl::GLMATRIXMODE(GL_TEXTURE);
+  gl::GLLOADIDENTITY();
+  gl::GLDISABLE(GL_LIGHTING);
+  gl::GLMATRIXMODE(GL_TEXTURE);
+  gl::GLLOADIDENTITY();
+  loom::_3DL_RENDERPARTICLES(SCENE4, SYNTH_SCENE_FRAME);
+}
+
+void check_synth_channel(bool channel_given, const char* text) {
+  const int tracks = kivmusicsync::INSTRUMENTNUM;
+  const std::string range = tracks > 0 ? "0 to " + kivutils::int_to_str(tracks - 1) : "none";
+  if (!channel_given) {
+    kivutils::MSGBOX(std::string("The switch \"-synth\" needs a sync track number (") + range +
+                     "), for example: nightjar -synth 3. Given: \"" + (text ? text : "") + "\".");
+  }
+  if (SYNTHCHANNEL >= static_cast<uint32_t>(tracks)) {
+    kivutils::MSGBOX("The sync data \"Data/demo21.msd\" has no track " +
+                     kivutils::int_to_str(SYNTHCHANNEL) + " for \"-synth\"; its tracks are " +
+                     range + ".");
+  }
+}
+
+}  // namespace demo
