@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) in build-fuzz and runs them one after another.
+#
+#   ./fuzz.sh                 every loader target (and fuzz_vorbis), 600 s each
+#   ./fuzz.sh TARGET [SECS]   one target, e.g. ./fuzz.sh fuzz_scene 60
+#
+# Each run starts from the seed corpus in build-fuzz/corpus/TARGET and keeps
+# what it finds in fuzz-out/TARGET/corpus; crashes land in fuzz-out/TARGET/.
+# A run ends with status 0 when the time is up without a finding.
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+build=$root/build-fuzz
+seconds=${2:-600}
+
+if [ $# -ge 1 ] && [ "$1" != all ]; then
+  targets=$1
+else
+  targets="fuzz_scene fuzz_config fuzz_mocap fuzz_sync"
+  [ -f "$root/tests/fuzz/vorbis/CMakeLists.txt" ] && targets="$targets fuzz_vorbis"
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNIGHTJAR_FUZZ=ON >/dev/null
+# shellcheck disable=SC2086
+cmake --build "$build" -j2 --target $targets
+
+for target in $targets; do
+  out=$root/fuzz-out/$target
+  mkdir -p "$out/corpus" "$build/corpus/$target"
+  extra=()
+  [ -f "$build/corpus/$target.dict" ] && extra+=("-dict=$build/corpus/$target.dict")
+  echo "== $target: $seconds s"
+  "$build/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$out/" "${extra[@]}" "$out/corpus" "$build/corpus/$target"
+done
