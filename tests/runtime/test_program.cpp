@@ -20,7 +20,7 @@ namespace {
 
 struct Staged {
   std::string dir;
-  explicit Staged(const nj::test::StageOptions& options = {})
+  explicit Staged(nj::test::StageOptions options = {.with_data = true})
       : dir(nj::test::stage("nightjar", options)) {}
   ~Staged() { nj::test::remove_tree(dir); }
   std::string program() const { return dir + "/nightjar"; }
@@ -34,6 +34,21 @@ RunOptions batch(std::vector<std::string> args = {}) {
   options.args = std::move(args);
   options.env = {{"CI", "1"}, {"NIGHTJAR_NOSOUND", "1"}};
   return options;
+}
+
+std::string window_title(const std::string& window) {
+  RunOptions name;
+  name.args = {"getwindowname", window};
+  return nj::test::run("/usr/bin/xdotool", name).out;
+}
+
+// Waits until the demo runs its timeline (the title shows the statistics).
+bool wait_for_running(const std::string& window, int timeout_seconds = 60) {
+  for (int i = 0; i < timeout_seconds * 10; ++i) {
+    if (window_title(window).find("AVG.FPS") != std::string::npos) return true;
+    usleep(100 * 1000);
+  }
+  return false;
 }
 
 void press_escape(const std::string& window) {
@@ -69,6 +84,11 @@ std::vector<std::string> with_prefix(const std::vector<std::string>& lines, cons
 
 #define REQUIRE_DISPLAY() \
   if (!nj::test::have_display()) GTEST_SKIP() << "no display"
+
+// Runs that reach the main loop need the generated data tree.
+#define REQUIRE_DATA()                                 \
+  REQUIRE_DISPLAY();                                   \
+  if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built"
 
 }  // namespace
 
@@ -134,7 +154,7 @@ TEST(Program, AnImageLoaderOfAnotherVersionIsRefused) {
 }
 
 TEST(Program, GluIsFoundUnderItsSecondNameAndLoggedOnce) {
-  REQUIRE_DISPLAY();
+  REQUIRE_DATA();
   Staged staged;
   RunOptions options = batch({"-v"});
   options.env["NIGHTJAR_LIBS"] = "libGLU.so=";
@@ -149,14 +169,14 @@ TEST(Program, GluIsFoundUnderItsSecondNameAndLoggedOnce) {
 }
 
 TEST(Program, LogFollowsTheRegistrationTableAndEscapeEndsTheRun) {
-  REQUIRE_DISPLAY();
+  REQUIRE_DATA();
   Staged staged;
   nj::test::write_file(staged.dir + "/memdebug.txt", "");
   std::remove((staged.dir + "/memdebug.txt").c_str());
   nj::test::Process process = nj::test::start(staged.program(), batch({"-v"}));
   const std::string window = nj::test::wait_for_window(process.pid);
   ASSERT_FALSE(window.empty());
-  usleep(300 * 1000);
+  ASSERT_TRUE(wait_for_running(window));
   press_escape(window);
   const RunResult result = nj::test::finish(process);
   EXPECT_FALSE(result.timed_out);
@@ -165,15 +185,17 @@ TEST(Program, LogFollowsTheRegistrationTableAndEscapeEndsTheRun) {
   EXPECT_EQ(with_prefix(lines, "[init] register proc: "),
             (std::vector<std::string>{"CPU detection ...", "Texture loader ...", "Z lib ...",
                                       "Window manager ...", "Timer ...", "GL unit ...",
-                                      "GLU unit ..."}));
+                                      "GLU unit ...", "OpenAL ...", "Vorbis ..."}));
   EXPECT_EQ(with_prefix(lines, "[init] call : "),
             (std::vector<std::string>{"CPU detection ...", "Window manager ...", "GL unit ...",
-                                      "GLU unit ...", "Texture loader ...", "Z lib ...",
-                                      "Timer ..."}));
+                                      "GLU unit ...", "Texture loader ...", "OpenAL ...",
+                                      "Vorbis ...", "Z lib ...", "Timer ..."}));
   EXPECT_EQ(with_prefix(lines, "[exit] call : "),
-            (std::vector<std::string>{"Uninit z lib ...", "Uninit texture loader ...",
-                                      "Uninit GLU unit ...", "Uninit window manager ...",
-                                      "Free unfreed memory ...", "Base ..."}));
+            (std::vector<std::string>{"Uninit z lib ...", "Uninit sound system ...",
+                                      "Uninit Vorbis ...", "Uninit OpenAL ...",
+                                      "Uninit texture loader ...", "Uninit GLU unit ...",
+                                      "Uninit window manager ...", "Free unfreed memory ...",
+                                      "Base ..."}));
   const auto cpu = with_prefix(lines, "[cpu] ");
   ASSERT_EQ(cpu.size(), 3u);
   EXPECT_EQ(cpu[0].rfind("CPU Name: ", 0), 0u);
@@ -184,14 +206,14 @@ TEST(Program, LogFollowsTheRegistrationTableAndEscapeEndsTheRun) {
 }
 
 TEST(Program, ClosingTheWindowOrASignalEndsTheRunNormally) {
-  REQUIRE_DISPLAY();
+  REQUIRE_DATA();
   for (bool by_signal : {false, true}) {
     SCOPED_TRACE(by_signal ? "SIGTERM" : "window closed");
     Staged staged;
     nj::test::Process process = nj::test::start(staged.program(), batch());
     const std::string window = nj::test::wait_for_window(process.pid);
     ASSERT_FALSE(window.empty());
-    usleep(300 * 1000);
+    ASSERT_TRUE(wait_for_running(window));
     if (by_signal) {
       kill(process.pid, SIGTERM);
     } else {
@@ -205,15 +227,14 @@ TEST(Program, ClosingTheWindowOrASignalEndsTheRunNormally) {
 }
 
 TEST(Program, TheTitleCarriesTheRunningStatistics) {
-  REQUIRE_DISPLAY();
+  REQUIRE_DATA();
   Staged staged;
   nj::test::Process process = nj::test::start(staged.program(), batch());
   const std::string window = nj::test::wait_for_window(process.pid);
   ASSERT_FALSE(window.empty());
-  usleep(1500 * 1000);
-  RunOptions name;
-  name.args = {"getwindowname", window};
-  const std::string title = nj::test::run("/usr/bin/xdotool", name).out;
+  ASSERT_TRUE(wait_for_running(window));
+  usleep(500 * 1000);
+  const std::string title = window_title(window);
   kill(process.pid, SIGTERM);
   nj::test::finish(process);
   EXPECT_TRUE(std::regex_match(

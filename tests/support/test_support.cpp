@@ -51,6 +51,15 @@ void remove_tree(const std::string& path) {
   fs::remove_all(path, ignored);
 }
 
+const char* const DATA_FOLDERS[4] = {"Data", "3DData", "Interfaces", "Textures"};
+
+bool have_data() {
+  for (const char* folder : DATA_FOLDERS) {
+    if (!fs::is_directory(fs::path(build_dir()) / folder)) return false;
+  }
+  return fs::exists(fs::path(build_dir()) / "Data" / "demo21.msd");
+}
+
 std::string stage(const std::string& program, const StageOptions& options) {
   const std::string dir = make_temp_dir("nightjar-stage");
   const fs::path build(build_dir());
@@ -62,6 +71,11 @@ std::string stage(const std::string& program, const StageOptions& options) {
     for (const std::string& left_out : options.without_modules) skip = skip || left_out == name;
     if (!skip && entry.path().extension() == ".so") {
       fs::copy_file(entry.path(), fs::path(dir) / "Modules" / entry.path().filename());
+    }
+  }
+  if (options.with_data) {
+    for (const char* folder : DATA_FOLDERS) {
+      fs::create_directory_symlink(build / folder, fs::path(dir) / folder);
     }
   }
   for (const auto& [destination, source] : options.extra_files) {

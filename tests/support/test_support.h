@@ -25,7 +25,14 @@ struct StageOptions {
   std::vector<std::string> without_modules;
   // Extra files to copy: destination relative to the stage -> source path.
   std::map<std::string, std::string> extra_files;
+  // Link the build's data tree (Data, 3DData, Interfaces, Textures) in.
+  bool with_data = false;
 };
+
+// True when the build has generated the demo's data tree.
+bool have_data();
+// The data folders the program reads.
+extern const char* const DATA_FOLDERS[4];
 
 // Copies PROGRAM (a file in the build tree) and Modules/*.so into a fresh temp
 // folder; returns the folder. The program finds its modules beside itself.
