@@ -1,0 +1,37 @@
+// ogg_encode — levels, Ogg Vorbis encoding and decoding of the soundtrack.
+//
+// Depends on libvorbisenc (encoding) and libvorbisfile (reading back).
+// Encoding uses a fixed stream serial number and fixed comments, so the same
+// samples give the same file on every run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render.h"
+
+namespace music_ogg {
+
+// Multiplies every sample so that the loudest is at PEAK_DB dBFS; returns the
+// gain used. A silent sound is left unchanged (gain 1).
+double normalise(music_render::Audio& audio, double peak_db);
+
+// A short cosine fade over the last SECONDS, so the loop point does not click.
+void fade_out(music_render::Audio& audio, double seconds);
+
+// Writes AUDIO (44100 Hz stereo) as Ogg Vorbis at VBR QUALITY (0-1) to PATH.
+bool encode_file(const music_render::Audio& audio, double quality, const std::string& title,
+                 const std::string& path, std::string& error);
+
+struct Decoded {
+  int64_t frames = 0;       // stereo frames
+  int32_t rate = 0;
+  int32_t channels = 0;
+  std::vector<int16_t> pcm;  // interleaved left/right
+};
+
+// Decodes PATH completely as 16-bit stereo, as the program's decoder does.
+bool decode_file(const std::string& path, Decoded& decoded, std::string& error);
+
+}  // namespace music_ogg
