@@ -1,0 +1,79 @@
+// Fatal roads of the texture manager and the scene renderer, in a child
+// process: the message on stderr, exit status 0, the message in the log.
+#include <gtest/gtest.h>
+
+#include "kivutils/backtrace.h"
+#include "render_fixture.h"
+#include "test_support.h"
+
+using namespace render_test;
+
+namespace {
+
+class RenderFatal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!start_gl()) GTEST_SKIP() << "no display";
+    picture = nj::test::read_file(solid_image("probe.png", 10, 20, 30));
+  }
+  std::string picture;
+};
+
+void expect_message(const ProbeResult& r, const std::string& message) {
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, message + "\n");
+  EXPECT_NE(r.log.find(message), std::string::npos) << r.log;
+}
+
+TEST_F(RenderFatal, TextureFailuresEndWithTheLoaderMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+    std::string not_printed;
+  };
+  const Case cases[] = {
+      {{"texture", "Textures/none.png", "-v"}, "Error occoured ! Texture Loader Error. ( Textures/none.png )",
+       "loaded"},
+      {{"reload", "Textures/a.png", "-v"}, "Error occoured ! Texture Loader Error. (NIL RETURN VALUE)",
+       "reloaded"},
+      {{"table-full", "Textures/a.png", "-v"},
+       "Error occoured ! Texture Manager Error. All 1001 textures are in use. ( Textures/a.png )",
+       "loaded past the table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const ProbeResult r = run_probe(c.args, {{"Textures/a.png", picture}});
+    expect_message(r, c.message);
+    EXPECT_EQ(r.out.find(c.not_printed), std::string::npos);
+  }
+}
+
+TEST_F(RenderFatal, TheTableFillsUpToItsLastNode) {
+  const ProbeResult r = run_probe({"table-full", "Textures/a.png"}, {{"Textures/a.png", picture}});
+  EXPECT_EQ(r.out, "table filled\n");
+}
+
+TEST_F(RenderFatal, ScenesWithoutBothCameraTracksAreNotRendered) {
+  const std::string upper = "3DLOOM: Scene not renderable without camera animation target and position track";
+  const std::string mixed = "3DLoom: Scene not renderable without camera animation target and position track";
+  const std::pair<const char*, std::string> cases[] = {
+      {"render", upper},   {"render-position-only", upper}, {"flaremap", upper},
+      {"setcam", mixed},   {"setcamanim", mixed},           {"mirror", mixed},
+  };
+  for (const auto& [variant, message] : cases) {
+    SCOPED_TRACE(variant);
+    const ProbeResult r = run_probe({"no-camera", variant, "-v"});
+    expect_message(r, message);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(RenderStart, EngineVariablesStartWithTheirValues) {
+  const ProbeResult r = run_probe({"start-values"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "ambient 1 1 1 move 0 0 0 gscale 1 camera 0 0 0 0 0 0 flare 5 mouse 0 0 rendered 0 0 0 "
+            "framebuffer 0 0\n");
+}
+
+}  // namespace
