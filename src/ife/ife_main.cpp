@@ -109,15 +109,16 @@ void draw_layer(const IFE_LAYER& layer, float t) {
   gl::GLROTATEF(v.ANGLE, 0.0f, 0.0f, 1.0f);
   const float w = v.WIDTH / 2.0f;
   const float h = v.HEIGHT / 2.0f;
-  // The image's first row runs along the top edge.
+  // Upright: the picture's top row along the top edge. Textures hold their
+  // rows bottom row first, so the top row is at t = 1.
   gl::GLBEGIN(GL_QUADS);
-  gl::GLTEXCOORD2F(1.0f, 0.0f);
-  gl::GLVERTEX2F(w, h);
   gl::GLTEXCOORD2F(1.0f, 1.0f);
+  gl::GLVERTEX2F(w, h);
+  gl::GLTEXCOORD2F(1.0f, 0.0f);
   gl::GLVERTEX2F(w, -h);
-  gl::GLTEXCOORD2F(0.0f, 1.0f);
-  gl::GLVERTEX2F(-w, -h);
   gl::GLTEXCOORD2F(0.0f, 0.0f);
+  gl::GLVERTEX2F(-w, -h);
+  gl::GLTEXCOORD2F(0.0f, 1.0f);
   gl::GLVERTEX2F(-w, h);
   gl::GLEND();
 }
