@@ -4,6 +4,8 @@
 //   test_scene_probe load FILE              load a scene file
 //   test_scene_probe config SCENE CONFIG    load a scene file, then a config
 //   test_scene_probe save-without-zlib OUT  save a scene with zlib unbound
+//   test_scene_probe save-without-vertices OUT  save a scene whose object has
+//                                           a vertex count but no vertex list
 //
 // Prints "loaded" when the operation returns. Append "-v" for a debug.log.
 #include <cstdio>
@@ -33,6 +35,10 @@ int main(int argc, char** argv) {
     loom_io::_3DL_LOADCFG(scene, second);
   } else if (scenario == "save-without-zlib") {
     scene = scene_test::make_tiny_scene();
+    loom_io::_3DL_SAVE(scene, first);
+  } else if (scenario == "save-without-vertices") {
+    scene = scene_test::make_tiny_scene();
+    kivmem::MEM_FREE(scene.OBJ[0].VERTEX);
     loom_io::_3DL_SAVE(scene, first);
   } else {
     std::printf("unknown scenario\n");

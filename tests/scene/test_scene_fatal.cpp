@@ -208,4 +208,13 @@ TEST_F(SceneFatal, PackingErrorNamesResultSizeIdAndIndex) {
   EXPECT_EQ(r.err, "Packing error! 54 256 3 0\n");
 }
 
+TEST_F(SceneFatal, SceneWithACountButNoArrayIsNotWritten) {
+  const std::string out = stage_dir + "/broken.3dl";
+  const nj::test::RunResult r = probe({"save-without-vertices", out});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "Scene file (" + out + ") cannot be written: object 0 (box) has 3 vertices "
+                   "but no list of them.\n");
+  EXPECT_FALSE(nj::test::exists(out));
+}
+
 }  // namespace
