@@ -10,6 +10,7 @@
 #include <set>
 
 #include "kivmusicsync/kivmusicsync.h"
+#include "levels.h"
 #include "ogg_encode.h"
 #include "render.h"
 #include "sync_data.h"
@@ -24,7 +25,16 @@ constexpr double kPartStarts[8] = {0.0, 29.2, 56.0, 103.4, 118.2, 161.9, 205.0, 
 constexpr double kTimelineEnd = 282.0;
 constexpr int kKeyboardPart = 5;
 
-constexpr double kPeakDb = -1.0;
+constexpr double kPeakDb = -1.3;
+// Vorbis moves the peak by up to about a decibel either way; the decoded peak
+// must land in this band, else the level is corrected and encoded again.
+constexpr double kDecodedPeakHigh = -0.8;
+constexpr double kDecodedPeakLow = -1.6;
+constexpr double kDecodedPeakAim = -1.1;
+// All but the loudest 0.1 % of the mix are raised to this level; the limiter
+// holds the rest just under the peak.
+constexpr double kLoudDb = -3.0;
+constexpr double kCeilingDb = -1.2;
 constexpr double kQuality = 0.45;
 constexpr double kFadeSeconds = 1.0;
 // Quietest 100 ms stretch allowed inside the piece.
@@ -100,8 +110,8 @@ void measure(const music_ogg::Decoded& d, Report& report) {
   report.length_ms = music_sync::length_ms(d.frames);
 }
 
-// Encodes, decodes the result and, should the encoder's ringing reach full
-// scale, encodes again a little quieter.
+// Encodes, decodes the result and, should the encoder move the decoded peak
+// out of its band, encodes again with the level corrected by the difference.
 bool encode_checked(music_render::Audio& audio, const std::string& title, const std::string& path,
                     Report& report, std::string& error) {
   for (int attempt = 0; attempt < 4; ++attempt) {
@@ -118,20 +128,59 @@ bool encode_checked(music_render::Audio& audio, const std::string& title, const 
       return false;
     }
     measure(decoded, report);
-    if (report.clipped == 0) return true;
-    const float down = 0.97f;
-    for (float& v : audio.left) v *= down;
-    for (float& v : audio.right) v *= down;
-    report.gain *= down;
+    const bool in_band = report.peak_db <= kDecodedPeakHigh && report.peak_db >= kDecodedPeakLow;
+    if (report.clipped == 0 && in_band) return true;
+    const auto step = static_cast<float>(std::pow(10.0, (kDecodedPeakAim - report.peak_db) / 20.0));
+    for (float& v : audio.left) v *= step;
+    for (float& v : audio.right) v *= step;
+    report.gain *= step;
   }
-  error = path + ": still clips after lowering the level";
+  // A slightly quiet result is acceptable; a loud one is not.
+  if (report.clipped == 0 && report.peak_db <= kDecodedPeakHigh) return true;
+  error = path + ": the decoded peak stays above " + std::to_string(kDecodedPeakHigh) + " dBFS";
   return false;
+}
+
+// Part 5 replayed every 20 ms from the loaded, rescaled sync data: each
+// keyboard track holds keys for a good share of the part, and only keys the
+// keyboard has. Returns what is wrong, or "".
+std::string check_keyboard(const music_score::Score& score) {
+  namespace ms = kivmusicsync;
+  const music_score::Section& part = score.sections[kKeyboardPart - 1];
+  const int32_t from = music_sync::event_ms(part.start);
+  const int32_t to = music_sync::event_ms(part.end);
+  int busy[6] = {};
+  int samples = 0;
+  for (int32_t t = from; t < to; t += 20, ++samples) {
+    ms::MSPROCESSMESSAGES(t);
+    for (int k = 0; k < 6; ++k) {
+      const int track = KEYBOARD_TRACKS[k];
+      if (track >= ms::INSTRUMENTNUM) return "keyboard track " + std::to_string(track) + " missing";
+      bool any = false;
+      for (int note = 0; note < ms::NOTES; ++note) {
+        if (!ms::key_down(ms::INSTRUMENTS[track], note)) continue;
+        if (note < KEYBOARD_LOW || note > KEYBOARD_HIGH) {
+          return "track " + std::to_string(track) + " holds note " + std::to_string(note) + " at " +
+                 std::to_string(t) + " ms, outside the keyboard's 29-77";
+        }
+        any = true;
+      }
+      busy[k] += any ? 1 : 0;
+    }
+  }
+  for (int k = 0; k < 6; ++k) {
+    if (busy[k] < kKeyboardBusy * samples) {
+      return "keyboard track " + std::to_string(KEYBOARD_TRACKS[k]) + " plays in only " +
+             std::to_string(100 * busy[k] / std::max(samples, 1)) + "% of part 5";
+    }
+  }
+  return "";
 }
 
 // Loads the written sync file with the program's loader and replays it the
 // way the demo does after rescaling it onto the soundtrack.
 bool check_sync_file(const std::string& path, const music_score::Score& score, const Report& report,
-                     std::string& error) {
+                     bool keyboard, std::string& error) {
   namespace ms = kivmusicsync;
   guard_exit();
   checking_sync = true;
@@ -143,7 +192,7 @@ bool check_sync_file(const std::string& path, const music_score::Score& score, c
     ms::MSFREESYNCDATA();
     return false;
   };
-  if (s.TRACKNUM < MIN_TRACKS) return fail("fewer than 12 tracks");
+  if (keyboard && s.TRACKNUM < MIN_TRACKS) return fail("fewer than 12 tracks");
   if (s.LENGTH != report.length_ms) return fail("LENGTH is not the soundtrack's length");
   if (s.EVENTNUM != report.events) return fail("event count differs from what was written");
   for (int32_t i = 1; i < s.EVENTNUM; ++i) {
@@ -161,34 +210,9 @@ bool check_sync_file(const std::string& path, const music_score::Score& score, c
     return fail("events after the end of the soundtrack");
   }
 
-  // Part 5: every keyboard track busy, and only on keys the keyboard has.
-  const music_score::Section& part = score.sections[kKeyboardPart - 1];
-  const int32_t from = music_sync::event_ms(part.start);
-  const int32_t to = music_sync::event_ms(part.end);
-  int busy[6] = {};
-  int samples = 0;
-  for (int32_t t = from; t < to; t += 20, ++samples) {
-    ms::MSPROCESSMESSAGES(t);
-    for (int k = 0; k < 6; ++k) {
-      const int track = KEYBOARD_TRACKS[k];
-      if (track >= ms::INSTRUMENTNUM) return fail("keyboard track " + std::to_string(track) + " missing");
-      bool any = false;
-      for (int note = 0; note < ms::NOTES; ++note) {
-        if (!ms::key_down(ms::INSTRUMENTS[track], note)) continue;
-        if (note < KEYBOARD_LOW || note > KEYBOARD_HIGH) {
-          return fail("track " + std::to_string(track) + " holds note " + std::to_string(note) +
-                      " at " + std::to_string(t) + " ms, outside the keyboard's 29-77");
-        }
-        any = true;
-      }
-      busy[k] += any ? 1 : 0;
-    }
-  }
-  for (int k = 0; k < 6; ++k) {
-    if (busy[k] < kKeyboardBusy * samples) {
-      return fail("keyboard track " + std::to_string(KEYBOARD_TRACKS[k]) + " plays in only " +
-                  std::to_string(100 * busy[k] / std::max(samples, 1)) + "% of part 5");
-    }
+  if (keyboard) {
+    const std::string wrong = check_keyboard(score);
+    if (!wrong.empty()) return fail(wrong);
   }
   // After the last event no key is left down.
   ms::MSPROCESSMESSAGES(report.length_ms);
@@ -272,7 +296,6 @@ bool read_sections(const std::string& score_path, std::vector<music_score::Secti
 
 bool generate(const std::string& score_path, const std::string& soundfont, const std::string& out_dir,
               Report& report, std::string& error) {
-  const Clock::time_point started = Clock::now();
   report = Report{};
   music_score::Score score;
   if (!music_score::load_score(score_path, score, error)) return false;
@@ -280,9 +303,21 @@ bool generate(const std::string& score_path, const std::string& soundfont, const
     error = score_path + ": " + error;
     return false;
   }
+  return generate_score(score, soundfont, out_dir, Options{}, report, error);
+}
+
+bool generate_score(const music_score::Score& score, const std::string& soundfont,
+                    const std::string& out_dir, const Options& options, Report& report,
+                    std::string& error) {
+  const Clock::time_point started = Clock::now();
+  report = Report{};
   report.sections = score.sections;
   report.tracks = static_cast<int32_t>(score.tracks.size());
   report.notes = static_cast<int32_t>(score.notes.size());
+  if (score.tracks.empty() || score.sections.empty()) {
+    error = "the score has no tracks or no sections";
+    return false;
+  }
 
   std::error_code ec;
   fs::create_directories(fs::path(out_dir) / "Data", ec);
@@ -295,20 +330,23 @@ bool generate(const std::string& score_path, const std::string& soundfont, const
   Clock::time_point step = Clock::now();
   if (!music_render::render_score(score, soundfont, audio, error)) return false;
   report.render_seconds = seconds_since(step);
-  music_ogg::fade_out(audio, kFadeSeconds);
-  report.gain = music_ogg::normalise(audio, kPeakDb);
-  if (!check_silence(audio, error)) return false;
+  music_levels::remove_dc(audio);
+  report.gain = music_levels::limit(audio, kLoudDb, kCeilingDb);
+  music_levels::fade_out(audio, kFadeSeconds);
+  report.gain *= music_levels::normalise(audio, kPeakDb);
+  if (options.demo_checks && !check_silence(audio, error)) return false;
 
   step = Clock::now();
   if (!encode_checked(audio, score.title, ogg_temp, report, error)) return false;
   report.encode_seconds = seconds_since(step);
+  audio = music_render::Audio{};  // 100 MB no longer needed
 
   report.events = static_cast<int32_t>(music_sync::sync_events(score).size());
   guard_exit();
   checking_sync = true;  // the writer, too, ends through the message box
   music_sync::write_sync(score, report.length_ms, sync_temp);
   checking_sync = false;
-  if (!check_sync_file(sync_temp, score, report, error)) return false;
+  if (!check_sync_file(sync_temp, score, report, options.demo_checks, error)) return false;
 
   if (!replace_file(ogg_temp, ogg_path, error) || !replace_file(sync_temp, sync_path, error)) return false;
   report.total_seconds = seconds_since(started);

@@ -52,6 +52,19 @@ struct Report {
 bool generate(const std::string& score_path, const std::string& soundfont,
               const std::string& out_dir, Report& report, std::string& error);
 
+struct Options {
+  // The demo's own requirements: the eight parts, no silent stretch, the
+  // keyboard tracks of part 5. Off for small test scores.
+  bool demo_checks = true;
+};
+
+// generate() for a score already read. The round-trip checks (decoded length,
+// sync file loaded back, rescaled onto the soundtrack, no key left down) are
+// always made.
+bool generate_score(const music_score::Score& score, const std::string& soundfont,
+                    const std::string& out_dir, const Options& options, Report& report,
+                    std::string& error);
+
 // The score's sections with their times and tempi (for beat-synchronous
 // animation), without rendering anything.
 bool read_sections(const std::string& score_path, std::vector<music_score::Section>& sections,

@@ -1,4 +1,4 @@
-// Levels, Ogg Vorbis encoding and decoding.
+// Ogg Vorbis encoding and decoding.
 #include "ogg_encode.h"
 
 #include <vorbis/codec.h>
@@ -73,28 +73,6 @@ bool drain(Encoder& e, std::FILE* out) {
 }
 
 }  // namespace
-
-double normalise(music_render::Audio& audio, double peak_db) {
-  float peak = 0.0f;
-  for (float v : audio.left) peak = std::max(peak, std::fabs(v));
-  for (float v : audio.right) peak = std::max(peak, std::fabs(v));
-  if (peak <= 0.0f) return 1.0;
-  const double gain = std::pow(10.0, peak_db / 20.0) / peak;
-  for (float& v : audio.left) v = static_cast<float>(v * gain);
-  for (float& v : audio.right) v = static_cast<float>(v * gain);
-  return gain;
-}
-
-void fade_out(music_render::Audio& audio, double seconds) {
-  const int64_t n = std::min<int64_t>(audio.frames, std::llround(seconds * music_render::SAMPLE_RATE));
-  const double pi = std::acos(-1.0);
-  for (int64_t i = 0; i < n; ++i) {
-    const int64_t frame = audio.frames - n + i;
-    const float g = static_cast<float>(0.5 * (1.0 + std::cos(pi * static_cast<double>(i + 1) / static_cast<double>(n))));
-    audio.left[static_cast<std::size_t>(frame)] *= g;
-    audio.right[static_cast<std::size_t>(frame)] *= g;
-  }
-}
 
 bool encode_file(const music_render::Audio& audio, double quality, const std::string& title,
                  const std::string& path, std::string& error) {

@@ -1,4 +1,4 @@
-// ogg_encode — levels, Ogg Vorbis encoding and decoding of the soundtrack.
+// ogg_encode — Ogg Vorbis encoding and decoding of the soundtrack.
 //
 // Depends on libvorbisenc (encoding) and libvorbisfile (reading back).
 // Encoding uses a fixed stream serial number and fixed comments, so the same
@@ -12,13 +12,6 @@
 #include "render.h"
 
 namespace music_ogg {
-
-// Multiplies every sample so that the loudest is at PEAK_DB dBFS; returns the
-// gain used. A silent sound is left unchanged (gain 1).
-double normalise(music_render::Audio& audio, double peak_db);
-
-// A short cosine fade over the last SECONDS, so the loop point does not click.
-void fade_out(music_render::Audio& audio, double seconds);
 
 // Writes AUDIO (44100 Hz stereo) as Ogg Vorbis at VBR QUALITY (0-1) to PATH.
 bool encode_file(const music_render::Audio& audio, double quality, const std::string& title,
