@@ -317,8 +317,12 @@ TEST_F(IfeBadFiles, MalformedFilesEndNamingFileAndLine) {
     EXPECT_NE(r.log.find(message), std::string::npos);
     EXPECT_EQ(r.out, "");
   }
-  // A well-formed file loads (the cases above differ from it in one place).
-  const ProbeResult good = load(head + "1\n0\n" + good_key + "\n");
+  // A well-formed file loads (the cases above differ from it in one place),
+  // also with every block tracked: load and free give back what they took.
+  const ProbeResult good = run_probe({"ife", "Interfaces/bad.ife", "-d"},
+                                     {{"Interfaces/bad.ife", head + "1\n0\n" + good_key + "\n"},
+                                      {"Textures/layer.png", picture}});
+  EXPECT_EQ(good.status, 0);
   EXPECT_EQ(good.out, "loaded 1\n");
   EXPECT_EQ(good.err, "");
 }
