@@ -790,7 +790,8 @@ bool parse_score(std::string_view text, const std::string& name, Score& score, s
     while (std::getline(in, line)) reader.read_line(line, ++line_number);
     finish(reader);
   } catch (const ScoreError& e) {
-    error = name + ":" + std::to_string(e.line) + ": " + e.what();
+    // Faults of the whole score (no tracks, no length) have no line.
+    error = e.line > 0 ? name + ":" + std::to_string(e.line) + ": " + e.what() : name + ": " + e.what();
     return false;
   }
   return true;

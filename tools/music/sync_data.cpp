@@ -37,16 +37,21 @@ TSYNCDATA event(int32_t time, uint8_t type, int track, int p1, int p2) {
                    static_cast<uint8_t>(p2)};
 }
 
+// The section, bar and beat markers are times of the score, not sounds: they
+// sit on the exact millisecond, so a section's marker is set when the demo's
+// part begins (a note there sounds from the next block, within 1.5 ms).
+int32_t exact_ms(double time) { return static_cast<int32_t>(std::llround(time * 1000.0)); }
+
 void add_grid(const music_score::Score& score, std::vector<TSYNCDATA>& events) {
   for (const music_score::Section& s : score.sections) {
-    events.push_back(event(event_ms(s.start), kivmusicsync::EVENT_CONTROLLER, 0, CC_SECTION, s.number));
+    events.push_back(event(exact_ms(s.start), kivmusicsync::EVENT_CONTROLLER, 0, CC_SECTION, s.number));
     const double beat = s.bar_seconds() / s.beats;
     for (int bar = 0; bar < s.bars; ++bar) {
       const double bar_start = s.start + bar * s.bar_seconds();
-      events.push_back(event(event_ms(bar_start), kivmusicsync::EVENT_CONTROLLER, 0, CC_BAR,
+      events.push_back(event(exact_ms(bar_start), kivmusicsync::EVENT_CONTROLLER, 0, CC_BAR,
                              std::min(bar + 1, 127)));
       for (int b = 0; b < s.beats; ++b) {
-        events.push_back(event(event_ms(bar_start + b * beat), kivmusicsync::EVENT_CONTROLLER, 0,
+        events.push_back(event(exact_ms(bar_start + b * beat), kivmusicsync::EVENT_CONTROLLER, 0,
                                CC_BEAT, b + 1));
       }
     }
@@ -60,10 +65,11 @@ int32_t length_ms(int64_t frames) {
   return static_cast<int32_t>(frames * 10 / 441);
 }
 
-int32_t event_ms(double time) {
-  const int64_t frame = music_render::event_frame(time);
-  return static_cast<int32_t>(frame * 1000 / music_render::SAMPLE_RATE);
+int32_t frame_ms(int64_t frame) {
+  return static_cast<int32_t>((frame * 1000 + music_render::SAMPLE_RATE / 2) / music_render::SAMPLE_RATE);
 }
+
+int32_t event_ms(double time) { return frame_ms(music_render::event_frame(time)); }
 
 std::vector<TSYNCDATA> sync_events(const music_score::Score& score) {
   std::vector<TSYNCDATA> events;
@@ -73,8 +79,8 @@ std::vector<TSYNCDATA> sync_events(const music_score::Score& score) {
     const int64_t on_frame = music_render::event_frame(n.start);
     // As rendered: a note lasts at least one block.
     const int64_t off_frame = std::max(music_render::event_frame(n.end), on_frame + music_render::BLOCK);
-    const int32_t on = static_cast<int32_t>(on_frame * 1000 / music_render::SAMPLE_RATE);
-    const int32_t off = static_cast<int32_t>(off_frame * 1000 / music_render::SAMPLE_RATE);
+    const int32_t on = frame_ms(on_frame);
+    const int32_t off = frame_ms(off_frame);
     events.push_back(event(on, kivmusicsync::EVENT_NOTE_ON, track, n.key, 0));
     events.push_back(event(off, kivmusicsync::EVENT_NOTE_OFF, track, n.key, 0));
     if (score.tracks[static_cast<std::size_t>(n.track)].drums) {

@@ -4,9 +4,10 @@
 // length in milliseconds (decoded bytes / 176.4, truncated), so the program's
 // rescaling divides by exactly 1 and every event keeps its time. Per track:
 // note on (1) and note off (2). Controllers (3), shared by all tracks:
-//   1  section number (1-8) from the section's first beat
+//   1  section number (1-8) from the section's start (the part's start)
 //   2  beat within the bar (1 ...) on every beat
 //   3  bar within the section (1 ...) on every bar
+//      (these three on the score's exact millisecond)
 //   10 kick, 11 snare and claps, 12 hats, 13 cymbals: the hit's velocity
 //      while the drum's note lasts, then 0
 #pragma once
@@ -32,8 +33,12 @@ inline constexpr int CC_CYMBALS = 13;
 // program computes them from the decoded byte count (bytes / 176.4).
 int32_t length_ms(int64_t frames);
 
-// The millisecond at which the sound of an event at TIME seconds starts
-// (the event's frame, truncated to whole milliseconds).
+// The millisecond nearest to the frame at which a sound starts.
+int32_t frame_ms(int64_t frame);
+
+// The millisecond at which the sound of an event at TIME seconds starts: its
+// frame (on a 64-frame block) to the nearest millisecond. A note's end is at
+// least one block after its start, so it never shares its start's time.
 int32_t event_ms(double time);
 
 // The sync events of SCORE in ascending time (stable: same-time events keep
