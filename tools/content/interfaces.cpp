@@ -1,0 +1,511 @@
+#include "interfaces.h"
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "content_common.h"
+#include "font.h"
+#include "image.h"
+#include "textures.h"
+
+namespace content {
+
+const char* const INTERFACE_NAMES[10] = {"korok", "halottneni", "cim", "test2", "fadein",
+                                         "credits3", "ongyi", "greets", "vovege", "fadeout"};
+
+namespace {
+
+constexpr bool OVERLAY_FLIP = true;
+
+std::string key_line(const IfeKey& k) {
+  std::ostringstream s;
+  s << k.time << ' ' << num(k.x) << ' ' << num(k.y) << ' ' << k.interp << ' ' << num(k.angle) << ' '
+    << num(k.w) << ' ' << num(k.h) << ' ' << num(k.r) << ' ' << num(k.g) << ' ' << num(k.b) << ' '
+    << num(k.a);
+  return s.str();
+}
+
+struct Pic {
+  std::string name;
+  float w = 0, h = 0;
+};
+
+// Everything the overlays are made from: fonts, texts and the pictures made
+// so far.
+struct Studio {
+  InterfaceSources src;
+  Font light, regular, bold;
+  std::map<std::string, std::string> captions;
+
+  void save(const std::string& name, const Image& img) {
+    save_tga(src.root + "/Textures/" + name, OVERLAY_FLIP ? flipped(img) : img);
+  }
+  Pic text(const std::string& name, const std::string& words, const Font& font, float size,
+           float tracking = 0, float shadow = 0.55f) {
+    TextStyle st;
+    st.size = size;
+    st.tracking = tracking;
+    st.shadow = shadow;
+    st.shadow_radius = std::max(2, static_cast<int>(size / 14));
+    std::string t = words;
+    for (auto& c : t)
+      if (c == '/') c = '\n';
+    Text out = render_text(font, t, st);
+    save(name, out.image);
+    return {name, static_cast<float>(out.image.w), static_cast<float>(out.image.h)};
+  }
+  const std::string& caption(const std::string& key) {
+    auto it = captions.find(key);
+    if (it == captions.end()) fail("caption missing from captions.txt: " + key);
+    return it->second;
+  }
+};
+
+std::vector<std::string> source_lines(const std::string& path) {
+  std::vector<std::string> out;
+  std::istringstream in(read_text(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    out.push_back(line);
+  }
+  return out;
+}
+
+IfeKey at(int time, float x, float y, float w, float h, float a, float r = 255, float g = 255,
+          float b = 255, float angle = 0, int interp = 0) {
+  IfeKey k;
+  k.time = time;
+  k.x = x;
+  k.y = y;
+  k.w = w;
+  k.h = h;
+  k.a = a;
+  k.r = r;
+  k.g = g;
+  k.b = b;
+  k.angle = angle;
+  k.interp = interp;
+  return k;
+}
+
+// A picture that fades in over T0..T1, stays until T2 and fades out by T3,
+// drifting by (DX, DY) over its whole life.
+IfeLayer card(const Pic& pic, const std::string& label, float x, float y, int t0, int t1, int t2, int t3,
+              float r = 255, float g = 255, float b = 255, float dx = 0, float dy = 0, float scale = 1) {
+  IfeLayer l;
+  l.texture = pic.name;
+  l.label = label;
+  l.blend = 2;
+  const float w = pic.w * scale, h = pic.h * scale;
+  auto pos = [&](int t) { return (t - t0) / static_cast<float>(t3 - t0); };
+  l.keys.push_back(at(t0, x, y, w, h, 0, r, g, b, 0, 1));
+  l.keys.push_back(at(t1, x + dx * pos(t1), y + dy * pos(t1), w, h, 255, r, g, b));
+  l.keys.push_back(at(t2, x + dx * pos(t2), y + dy * pos(t2), w, h, 255, r, g, b, 0, 2));
+  l.keys.push_back(at(t3, x + dx, y + dy, w, h, 0, r, g, b));
+  return l;
+}
+
+IfeLayer black_bar(const std::string& label, float y, float h, int t0, int t1) {
+  IfeLayer l;
+  l.texture = "white.tga";
+  l.label = label;
+  l.blend = 2;
+  l.keys.push_back(at(t0, 512, y, 1024, 0, 255, 0, 0, 0, 0, 1));
+  l.keys.push_back(at(t1, 512, y, 1024, h, 255, 0, 0, 0));
+  return l;
+}
+
+// ---- the overlays ---------------------------------------------------------
+
+// Part 1 (time = ms / 48.6, 0..601; a bar of music is 50 units): rings open
+// around the group's name, then the title.
+IfeInterface make_korok(Studio& s) {
+  IfeInterface in;
+  in.comment = "korok: part 1, the title over the dusk flight (rings)";
+  s.save("ife_ring.tga", ring_sprite(512, 0.90f, 0.012f));
+  s.save("ife_ring_thick.tga", ring_sprite(512, 0.80f, 0.05f));
+  s.save("ife_glow.tga", glow_sprite(256, 1, 1, 1, 0.3f));
+  const Pic group = s.text("ife_korok_group.tga", s.caption("group"), s.light, 64, 6);
+  const Pic presents = s.text("ife_korok_presents.tga", s.caption("presents"), s.light, 34, 8);
+  const Pic title = s.text("ife_korok_title.tga", s.caption("title"), s.bold, 150, 4, 0.6f);
+  const Pic sub = s.text("ife_korok_sub.tga", s.caption("subtitle"), s.light, 40, 10);
+
+  struct RingDef { const char* tex; int t0; float w0, w1, turn, r, g, b, a; };
+  const RingDef rings[] = {
+      {"ife_ring.tga", 40, 60, 760, 40, 255, 190, 120, 150},
+      {"ife_ring.tga", 70, 40, 560, -70, 255, 140, 90, 130},
+      {"ife_ring_thick.tga", 100, 30, 420, 25, 200, 120, 255, 70},
+      {"ife_ring.tga", 250, 900, 620, 30, 255, 220, 160, 120},
+      {"ife_ring.tga", 270, 1000, 700, -45, 180, 140, 255, 100},
+  };
+  int n = 0;
+  for (const auto& r : rings) {
+    IfeLayer l;
+    l.texture = r.tex;
+    l.label = "ring " + std::to_string(++n);
+    l.blend = 1;
+    const int t1 = r.t0 + 120, t2 = r.t0 + 200, t3 = r.t0 + 260;
+    l.keys.push_back(at(r.t0, 512, 400, r.w0, r.w0, 255, 0, 0, 0, 0, 1));
+    l.keys.push_back(at(t1, 512, 400, lerpf(r.w0, r.w1, 0.8f), lerpf(r.w0, r.w1, 0.8f), 255, r.r * r.a / 255,
+                        r.g * r.a / 255, r.b * r.a / 255, r.turn * 0.6f));
+    l.keys.push_back(at(t2, 512, 400, r.w1, r.w1, 255, r.r * r.a / 255, r.g * r.a / 255,
+                        r.b * r.a / 255, r.turn * 0.9f, 2));
+    l.keys.push_back(at(t3, 512, 400, r.w1 * 1.04f, r.w1 * 1.04f, 255, 0, 0, 0, r.turn));
+    in.layers.push_back(l);
+  }
+  IfeLayer glow;
+  glow.texture = "ife_glow.tga";
+  glow.label = "glow behind the title";
+  glow.blend = 1;
+  glow.keys = {at(250, 512, 400, 300, 120, 255, 0, 0, 0), at(330, 512, 400, 900, 300, 255, 90, 60, 40, 0, 1),
+               at(520, 512, 400, 1000, 330, 255, 70, 45, 30, 0, 2), at(590, 512, 400, 1000, 330, 255, 0, 0, 0)};
+  in.layers.push_back(glow);
+  in.layers.push_back(card(presents, "presents", 512, 340, 110, 150, 215, 245, 255, 225, 200, 0, -6));
+  in.layers.push_back(card(group, "group", 512, 410, 60, 110, 215, 245, 255, 235, 210, 0, 10));
+  in.layers.push_back(card(title, "title", 512, 410, 275, 340, 520, 585, 255, 244, 230, 0, 8));
+  in.layers.push_back(card(sub, "subtitle", 512, 300, 330, 380, 515, 580, 255, 200, 160, 0, 0));
+  return in;
+}
+
+IfeInterface make_fadein() {
+  IfeInterface in;
+  in.comment = "fadein: opens parts 1, 2 and 6 from black (time x 20, x 7, x 10 ms)";
+  IfeLayer l;
+  l.texture = "white.tga";
+  l.label = "black";
+  l.blend = 2;
+  l.keys = {at(0, 512, 384, 1024, 768, 255, 0, 0, 0), at(15, 512, 384, 1024, 768, 255, 0, 0, 0, 0, 1),
+            at(150, 512, 384, 1024, 768, 0, 0, 0, 0)};
+  in.layers.push_back(l);
+  return in;
+}
+
+IfeInterface make_fadeout() {
+  IfeInterface in;
+  in.comment = "fadeout: closes parts 3, 6 and 7; times 0..1000 span the whole part";
+  IfeLayer l;
+  l.texture = "white.tga";
+  l.label = "black";
+  l.blend = 2;
+  l.keys = {at(0, 512, 384, 1024, 768, 0, 0, 0, 0), at(900, 512, 384, 1024, 768, 0, 0, 0, 0, 0, 2),
+            at(985, 512, 384, 1024, 768, 255, 0, 0, 0)};
+  in.layers.push_back(l);
+  return in;
+}
+
+// Part 2 (time = ms / 44, 0..609): letterbox and two captions.
+IfeInterface make_halottneni(Studio& s) {
+  IfeInterface in;
+  in.comment = "halottneni: part 2, the six figures (letterbox and captions)";
+  in.layers.push_back(black_bar("letterbox top", 768 - 36, 72, 0, 60));
+  in.layers.push_back(black_bar("letterbox bottom", 36, 72, 0, 60));
+  const Pic part = s.text("ife_part2.tga", s.caption("part2"), s.light, 44, 6);
+  const Pic sub = s.text("ife_part2b.tga", s.caption("part2b"), s.light, 30, 3);
+  in.layers.push_back(card(part, "part", 200, 130, 60, 100, 230, 270, 255, 225, 190, 12, 0));
+  in.layers.push_back(card(sub, "caption", 780, 640, 380, 420, 540, 580, 220, 230, 255, -10, 0));
+  return in;
+}
+
+// Part 3 (time = ms / 36 = scene frame, 0..1317): tunnel 0-400, city
+// 400-900, forest 900-1317.
+IfeInterface make_cim(Studio& s) {
+  IfeInterface in;
+  in.comment = "cim: part 3, captions of the journey";
+  const Pic part = s.text("ife_part3.tga", s.caption("part3"), s.light, 44, 6);
+  const Pic tunnel = s.text("ife_tunnel.tga", s.caption("tunnel"), s.regular, 36, 4);
+  const Pic city = s.text("ife_city.tga", s.caption("city"), s.regular, 36, 4);
+  const Pic forest = s.text("ife_forest.tga", s.caption("forest"), s.regular, 36, 4);
+  in.layers.push_back(card(part, "part", 512, 420, 20, 70, 150, 200, 255, 230, 200, 0, 6));
+  in.layers.push_back(card(tunnel, "tunnel", 512, 150, 170, 210, 300, 340, 200, 220, 255, 20, 0));
+  in.layers.push_back(card(city, "city", 300, 620, 470, 510, 620, 660, 255, 210, 150, 20, 0));
+  in.layers.push_back(card(forest, "forest", 724, 150, 960, 1000, 1100, 1140, 200, 255, 210, -20, 0));
+  return in;
+}
+
+// Part 4 (time = ms / 49.33, 0..300; a beat is 12.5 units): additive shapes
+// and type pulsing on the beat.
+IfeInterface make_test2(Studio& s) {
+  IfeInterface in;
+  in.comment = "test2: part 4, blending (additive layers on the beat)";
+  {  // a dark radial wash that breathes
+    Image wash(256, 256, 3);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        const float dx = (x - 127.5f) / 128, dy = (y - 127.5f) / 128;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        const float v = std::exp(-d * d * 2.5f);
+        wash.set(x, y, 0.35f * v, 0.12f * v, 0.55f * v);
+      }
+    s.save("ife_wash.tga", wash);
+  }
+  {  // a square outline
+    Image sq(256, 256, 3);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        const float d = std::max(std::fabs(x - 127.5f), std::fabs(y - 127.5f));
+        const float v = clampf(1.0f - std::fabs(d - 118.0f) / 4.0f, 0, 1);
+        sq.set(x, y, v, v, v);
+      }
+    s.save("ife_square.tga", sq);
+  }
+  {  // a soft horizontal bar of light
+    Image bar(256, 64, 3);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 256; ++x) {
+        const float vy = std::exp(-std::pow((y - 31.5f) / 10.0f, 2.0f));
+        const float vx = std::sin(PI * (x + 0.5f) / 256);
+        bar.set(x, y, vx * vy, vx * vy, vx * vy);
+      }
+    s.save("ife_bar.tga", bar);
+  }
+  const float beat = 300.0f / 24.0f;
+  auto on_beat = [&](int i) { return static_cast<int>(std::lround(i * beat)); };
+
+  IfeLayer wash;
+  wash.texture = "ife_wash.tga";
+  wash.label = "wash";
+  wash.blend = 1;
+  for (int bar = 0; bar <= 6; ++bar) {
+    const int t = on_beat(bar * 4);
+    const float w = 1400 + 200 * (bar % 2);
+    wash.keys.push_back(at(t, 512, 384, w, w, 255, 255, 255, 255, bar * 20.0f, 1));
+  }
+  in.layers.push_back(wash);
+
+  // Rings that kick on each beat, three colours in turn.
+  const float colours[3][3] = {{255, 120, 60}, {80, 160, 255}, {200, 90, 255}};
+  for (int ring = 0; ring < 3; ++ring) {
+    IfeLayer l;
+    l.texture = "ife_ring_thick.tga";
+    l.label = "beat ring " + std::to_string(ring + 1);
+    l.blend = 1;
+    for (int b = ring; b < 24; b += 3) {
+      const int t = on_beat(b);
+      const float c = b < 2 ? 0.0f : 1.0f;  // the first beats build up
+      const float* col = colours[ring];
+      l.keys.push_back(at(t, 512, 384, 140, 140, 255, col[0] * c, col[1] * c, col[2] * c, b * 15.0f, 1));
+      l.keys.push_back(at(t + 6, 512, 384, 520 + 40 * ring, 520 + 40 * ring, 255, col[0] * 0.5f * c,
+                          col[1] * 0.5f * c, col[2] * 0.5f * c, b * 15.0f + 10, 0));
+      l.keys.push_back(at(on_beat(b + 1), 512, 384, 700, 700, 255, 0, 0, 0, b * 15.0f + 15));
+    }
+    in.layers.push_back(l);
+  }
+  // Squares turning against each other, flashing on the bars.
+  for (int q = 0; q < 2; ++q) {
+    IfeLayer l;
+    l.texture = "ife_square.tga";
+    l.label = "square " + std::to_string(q + 1);
+    l.blend = 1;
+    const float dir = q == 0 ? 1.0f : -1.0f;
+    for (int b = 0; b <= 24; b += 2) {
+      const int t = on_beat(b);
+      const float kick = (b % 4 == 0) ? 1.0f : 0.55f;
+      const float size = (q == 0 ? 420.0f : 300.0f) * (b % 4 == 0 ? 1.1f : 1.0f);
+      l.keys.push_back(at(t, 512, 384, size, size, 255, 120 * kick, 200 * kick, 255 * kick,
+                          dir * b * 11.25f + 45, 1));
+    }
+    in.layers.push_back(l);
+  }
+  // Bars of light sweeping up and down.
+  for (int k = 0; k < 2; ++k) {
+    IfeLayer l;
+    l.texture = "ife_bar.tga";
+    l.label = "sweep " + std::to_string(k + 1);
+    l.blend = 1;
+    for (int b = 0; b <= 24; b += 4) {
+      const bool up = ((b / 4) + k) % 2 == 0;
+      l.keys.push_back(at(on_beat(b), 512, up ? 80.0f : 688.0f, 1200, 90, 255, 255, 140 + 60 * k, 80 + 120 * k, 0, 0));
+    }
+    in.layers.push_back(l);
+  }
+  // Type: three words, each held for two bars, flashing on its first beat.
+  const Pic w1 = s.text("ife_blend1.tga", s.caption("part4a"), s.bold, 110, 4, 0);
+  const Pic w2 = s.text("ife_blend2.tga", s.caption("part4b"), s.light, 90, 8, 0);
+  const Pic w3 = s.text("ife_blend3.tga", s.caption("part4c"), s.light, 80, 6, 0);
+  const Pic words[3] = {w1, w2, w3};
+  for (int i = 0; i < 3; ++i) {
+    IfeLayer l;
+    l.texture = words[i].name;
+    l.label = "word " + std::to_string(i + 1);
+    l.blend = 1;
+    const int t0 = on_beat(i * 8), t1 = on_beat(i * 8 + 7), t2 = on_beat(i * 8 + 8);
+    const float w = words[i].w, h = words[i].h;
+    l.keys.push_back(at(t0, 512, 384, w * 1.2f, h * 1.2f, 255, 0, 0, 0, 0, 1));
+    l.keys.push_back(at(t0 + 2, 512, 384, w * 1.08f, h * 1.08f, 255, 255, 255, 255, 0, 1));
+    l.keys.push_back(at(t0 + 12, 512, 384, w, h, 255, 210, 200, 230));
+    l.keys.push_back(at(t1, 512, 384, w * 0.97f, h * 0.97f, 255, 190, 180, 220, 0, 2));
+    l.keys.push_back(at(t2, 512, 384, w * 0.9f, h * 0.9f, 255, 0, 0, 0));
+    in.layers.push_back(l);
+  }
+  return in;
+}
+
+// Part 5 (time = ms / 43.6 = scene frame, 0..1003): the credits, on the top
+// of the screen while the keyboard plays below.
+IfeInterface make_credits3(Studio& s) {
+  IfeInterface in;
+  in.comment = "credits3: part 5, credits over the studio";
+  const Pic part = s.text("ife_part5.tga", s.caption("part5"), s.light, 44, 6);
+  in.layers.push_back(card(part, "part", 512, 680, 10, 50, 130, 170, 255, 225, 190, 0, 0));
+  const auto lines = source_lines(s.src.text_dir + "/credits.txt");
+  const int start = 180, span = 160;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto bar = lines[i].find('|');
+    if (bar == std::string::npos) fail("credits.txt: a line without '|': " + lines[i]);
+    const std::string role = lines[i].substr(0, bar), name = lines[i].substr(bar + 1);
+    const Pic r = s.text("ife_credit" + std::to_string(i) + "r.tga", role, s.light, 34, 6);
+    const Pic n = s.text("ife_credit" + std::to_string(i) + "n.tga", name, s.bold, 54, 2);
+    const int t0 = start + static_cast<int>(i) * span;
+    in.layers.push_back(card(r, "role " + role, 512, 700, t0, t0 + 30, t0 + span - 40, t0 + span - 10,
+                             255, 200, 150, 0, 4));
+    in.layers.push_back(card(n, "name " + name, 512, 650, t0 + 10, t0 + 40, t0 + span - 40, t0 + span - 10,
+                             255, 255, 255, 0, 4));
+  }
+  return in;
+}
+
+// Part 6 (time = ms / 66, 0..653).
+IfeInterface make_ongyi(Studio& s) {
+  IfeInterface in;
+  in.comment = "ongyi: part 6, deep night";
+  const Pic part = s.text("ife_part6.tga", s.caption("part6"), s.light, 44, 6);
+  const Pic a = s.text("ife_part6a.tga", s.caption("part6a"), s.bold, 80, 8);
+  const Pic b = s.text("ife_part6b.tga", s.caption("part6b"), s.light, 38, 3);
+  in.layers.push_back(card(part, "part", 200, 110, 30, 70, 180, 220, 200, 220, 255, 12, 0));
+  in.layers.push_back(card(a, "deep night", 512, 420, 80, 140, 240, 300, 190, 210, 255, 0, 12));
+  in.layers.push_back(card(b, "the nightjar", 512, 180, 340, 390, 520, 570, 220, 225, 255, 0, 8));
+  return in;
+}
+
+// Part 7 (time = ms / 60, 0..983): the figure fills the left 60%, the
+// greetings the right.
+IfeInterface make_greets(Studio& s) {
+  IfeInterface in;
+  in.comment = "greets: part 7, greetings beside the dancer";
+  const Pic head = s.text("ife_greets.tga", s.caption("greets"), s.bold, 56, 6);
+  in.layers.push_back(card(head, "greetings", 820, 660, 20, 60, 920, 960, 255, 210, 140, 0, 0));
+  const auto lines = source_lines(s.src.text_dir + "/greets.txt");
+  const int start = 70;
+  const int span = (880 - start) / static_cast<int>(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Pic g = s.text("ife_greet" + std::to_string(i) + ".tga", lines[i], s.regular, 36, 1);
+    const int t0 = start + static_cast<int>(i) * span;
+    const float y = 520 - static_cast<float>(i % 4) * 95;
+    const int t3 = std::min(t0 + span * 3, 975);
+    in.layers.push_back(card(g, "greet " + lines[i], 820, y, t0, t0 + 25, t3 - 30, t3, 220, 230, 255, 0, 14));
+  }
+  return in;
+}
+
+// Part 8 (time = ms / 59, 0..305): dawn, full-screen layers, the end.
+IfeInterface make_vovege(Studio& s) {
+  IfeInterface in;
+  in.comment = "vovege: part 8, dawn and the end (full-screen layers)";
+  {  // the dawn sky, night blue at the top to rose at the horizon
+    Image sky(64, 256, 3);
+    for (int y = 0; y < 256; ++y) {
+      const float v = y / 255.0f;  // 0 at the top
+      const V3 top{0.03f, 0.04f, 0.16f}, mid{0.30f, 0.22f, 0.45f}, low{0.95f, 0.55f, 0.35f};
+      const V3 c = v < 0.6f ? lerp(top, mid, v / 0.6f) : lerp(mid, low, (v - 0.6f) / 0.4f);
+      for (int x = 0; x < 64; ++x) sky.set(x, y, c.x, c.y, c.z);
+    }
+    s.save("ife_dawnsky.tga", sky);
+  }
+  {  // wisps of cloud, white with alpha
+    Image cloud(256, 256, 4);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        const float n = fbm(x / 64.0f, y / 24.0f, 4, 5, 71u);
+        const float a = smoothstep(0.45f, 0.75f, n);
+        cloud.set(x, y, 1, 0.85f, 0.8f, a * 0.8f);
+      }
+    s.save("ife_clouds.tga", cloud);
+  }
+  s.save("ife_sun.tga", glow_sprite(256, 1.0f, 0.8f, 0.5f, 0.8f));
+  const Pic end = s.text("ife_theend.tga", s.caption("theend"), s.bold, 120, 6, 0.5f);
+  const Pic closing = s.text("ife_closing.tga", s.caption("closing"), s.light, 38, 6, 0.5f);
+
+  IfeLayer sky;
+  sky.texture = "ife_dawnsky.tga";
+  sky.label = "sky";
+  sky.blend = 2;
+  sky.keys = {at(0, 512, 384, 1024, 768, 0), at(60, 512, 384, 1024, 768, 255, 255, 255, 255, 0, 1),
+              at(305, 512, 420, 1100, 900, 255)};
+  in.layers.push_back(sky);
+  IfeLayer sun;
+  sun.texture = "ife_sun.tga";
+  sun.label = "sun";
+  sun.blend = 1;
+  sun.keys = {at(0, 600, 60, 500, 500, 255, 0, 0, 0, 0, 1), at(150, 600, 200, 900, 900, 255, 255, 200, 140, 0, 0),
+              at(305, 600, 320, 1100, 1100, 255, 255, 230, 180)};
+  in.layers.push_back(sun);
+  for (int c = 0; c < 3; ++c) {
+    IfeLayer cl;
+    cl.texture = "ife_clouds.tga";
+    cl.label = "clouds " + std::to_string(c + 1);
+    cl.blend = 2;
+    const float y = 200 + c * 160.0f, dx = 120.0f + c * 60;
+    const float tint = 1.0f - c * 0.2f;
+    cl.keys = {at(0, 512 - dx, y, 1400, 500, 0, 255, 190 * tint, 170 * tint),
+               at(80, 512 - dx * 0.5f, y, 1400, 500, 150 - c * 30.0f, 255, 190 * tint, 170 * tint),
+               at(305, 512 + dx, y + 20, 1400, 500, 170 - c * 30.0f, 255, 220 * tint, 200 * tint)};
+    in.layers.push_back(cl);
+  }
+  in.layers.push_back(card(end, "the end", 512, 430, 100, 150, 270, 296, 255, 250, 240, 0, 10));
+  in.layers.push_back(card(closing, "closing", 512, 320, 140, 180, 270, 296, 255, 240, 225, 0, 6));
+  IfeLayer black;
+  black.texture = "white.tga";
+  black.label = "to black";
+  black.blend = 2;
+  black.keys = {at(0, 512, 384, 1024, 768, 255, 0, 0, 0, 0, 1), at(40, 512, 384, 1024, 768, 0, 0, 0, 0),
+                at(285, 512, 384, 1024, 768, 0, 0, 0, 0, 0, 2), at(305, 512, 384, 1024, 768, 255, 0, 0, 0)};
+  in.layers.push_back(black);
+  return in;
+}
+
+}  // namespace
+
+std::string ife_text(const IfeInterface& iface) {
+  std::ostringstream s;
+  s << "# " << iface.comment << "\n";
+  s << "# made by nightjar-content; layers: texture, path, label, keys, blend, then\n";
+  s << "# TIME X Y INTERPOLATION ANGLE WIDTH HEIGHT R G B A per key\n";
+  s << iface.layers.size() << "\n";
+  int keys = 0;
+  for (const auto& l : iface.layers) keys += static_cast<int>(l.keys.size());
+  s << keys << "\n";
+  for (const auto& l : iface.layers) {
+    if (l.keys.empty()) fail("layer without keys: " + l.label);
+    for (size_t k = 1; k < l.keys.size(); ++k)
+      if (l.keys[k].time <= l.keys[k - 1].time)
+        fail("layer " + l.label + ": key times must increase (" + std::to_string(l.keys[k].time) + ")");
+    s << "# layer: " << l.label << "\n";
+    s << l.texture << "\n" << "Textures" << "\n" << l.label << "\n" << l.keys.size() << "\n" << l.blend << "\n";
+    for (const auto& k : l.keys) s << key_line(k) << "\n";
+  }
+  return s.str();
+}
+
+void make_interfaces(const InterfaceSources& sources) {
+  Studio s;
+  s.src = sources;
+  s.light = load_font(sources.font_dir + "/DejaVuSans-ExtraLight.ttf");
+  s.regular = load_font(sources.font_dir + "/DejaVuSans.ttf");
+  s.bold = load_font(sources.font_dir + "/DejaVuSans-Bold.ttf");
+  for (const auto& line : source_lines(sources.text_dir + "/captions.txt")) {
+    const auto bar = line.find('|');
+    if (bar == std::string::npos) fail("captions.txt: a line without '|': " + line);
+    s.captions[line.substr(0, bar)] = line.substr(bar + 1);
+  }
+  const std::map<std::string, IfeInterface> all = {
+      {"korok", make_korok(s)},       {"fadein", make_fadein()},       {"fadeout", make_fadeout()},
+      {"halottneni", make_halottneni(s)}, {"cim", make_cim(s)},        {"test2", make_test2(s)},
+      {"credits3", make_credits3(s)}, {"ongyi", make_ongyi(s)},        {"greets", make_greets(s)},
+      {"vovege", make_vovege(s)}};
+  for (const auto& [name, iface] : all) write_text(sources.root + "/Interfaces/" + name + ".ife", ife_text(iface));
+}
+
+}  // namespace content
