@@ -474,7 +474,7 @@ void Reader::read_line(const std::string& raw, int line_number) {
   if (first == std::string::npos) return;
   if (line[first] == '|') {
     if (!continued) throw ScoreError(line_number, "bar line without a pattern to continue");
-    *continued += " " + line.substr(first);
+    continued->append(" ").append(line, first, std::string::npos);
     return;
   }
   continued = nullptr;
