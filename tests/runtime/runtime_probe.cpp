@@ -91,9 +91,11 @@ void memory_scenario(const std::string& variant) {
   kivutils::SYSEXIT(0);
 }
 
+// Both operands are read at run time, so the division really happens.
 int divide(int a, int b) {
+  volatile int dividend = a;
   volatile int divisor = b;
-  return a / divisor;
+  return dividend / divisor;
 }
 
 }  // namespace
