@@ -3,6 +3,7 @@
 // (status 1, a message naming the fault) and leaves no data files behind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "test_support.h"
@@ -34,7 +35,10 @@ std::string demo_shaped(const std::string& keyboard_line) {
 
 class MusicTool : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = nj::test::make_temp_dir("nightjar-music-tool"); }
+  void SetUp() override {
+    dir_ = nj::test::make_temp_dir("nightjar-music-tool");
+    std::filesystem::create_directories(dir_ + "/Data");
+  }
   void TearDown() override { nj::test::remove_tree(dir_); }
 
   nj::test::RunResult run_tool(const std::vector<std::string>& args) {
@@ -45,8 +49,9 @@ class MusicTool : public ::testing::Test {
   }
 
   void expect_no_files() {
-    EXPECT_FALSE(nj::test::exists(dir_ + "/Data/demo21.ogg"));
-    EXPECT_FALSE(nj::test::exists(dir_ + "/Data/demo21.msd"));
+    for (const char* name : {"demo21.ogg", "demo21.msd", "demo21.ogg.part", "demo21.msd.part"}) {
+      EXPECT_FALSE(nj::test::exists(dir_ + "/Data/" + name)) << name;
+    }
   }
 
   std::string dir_;
@@ -85,6 +90,11 @@ TEST_F(MusicTool, RefusedInputsFailWithAMessage) {
       {kScore, "/nonexistent/none.sf2", "/nonexistent/none.sf2: cannot load the SoundFont"},
   };
   for (const auto& c : cases) {
+    // Files of an earlier run do not survive a failed one: the build runs
+    // the step again instead of keeping stale music.
+    nj::test::write_file(dir_ + "/Data/demo21.ogg", "old");
+    nj::test::write_file(dir_ + "/Data/demo21.msd", "old");
+    ASSERT_TRUE(nj::test::exists(dir_ + "/Data/demo21.ogg"));
     nj::test::RunResult r = run_tool({c.score, c.soundfont, dir_});
     EXPECT_EQ(r.status, 1) << c.score;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

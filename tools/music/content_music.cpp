@@ -298,12 +298,17 @@ bool generate(const std::string& score_path, const std::string& soundfont, const
               Report& report, std::string& error) {
   report = Report{};
   music_score::Score score;
-  if (!music_score::load_score(score_path, score, error)) return false;
-  if (!check_score(score, error)) {
+  bool ok = music_score::load_score(score_path, score, error);
+  if (ok && !check_score(score, error)) {
     error = score_path + ": " + error;
-    return false;
+    ok = false;
   }
-  return generate_score(score, soundfont, out_dir, Options{}, report, error);
+  if (ok) return generate_score(score, soundfont, out_dir, Options{}, report, error);
+  // As after a failed render: no files from an earlier score stay behind.
+  std::error_code ignored;
+  fs::remove(fs::path(out_dir) / OGG_NAME, ignored);
+  fs::remove(fs::path(out_dir) / SYNC_NAME, ignored);
+  return false;
 }
 
 bool generate_score(const music_score::Score& score, const std::string& soundfont,
@@ -325,6 +330,17 @@ bool generate_score(const music_score::Score& score, const std::string& soundfon
   const std::string sync_path = (fs::path(out_dir) / SYNC_NAME).string();
   const std::string ogg_temp = ogg_path + ".part";
   const std::string sync_temp = sync_path + ".part";
+  // A failed run leaves neither its half-made files nor the old ones, so the
+  // build runs the step again.
+  struct Cleanup {
+    std::vector<std::string> paths;
+    bool done = false;
+    ~Cleanup() {
+      if (done) return;
+      std::error_code ignored;
+      for (const std::string& p : paths) fs::remove(p, ignored);
+    }
+  } cleanup{{ogg_temp, sync_temp, ogg_path, sync_path}};
 
   music_render::Audio audio;
   Clock::time_point step = Clock::now();
@@ -349,6 +365,7 @@ bool generate_score(const music_score::Score& score, const std::string& soundfon
   if (!check_sync_file(sync_temp, score, report, options.demo_checks, error)) return false;
 
   if (!replace_file(ogg_temp, ogg_path, error) || !replace_file(sync_temp, sync_path, error)) return false;
+  cleanup.done = true;
   report.total_seconds = seconds_since(started);
   return true;
 }
