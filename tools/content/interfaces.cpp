@@ -16,7 +16,6 @@ const char* const INTERFACE_NAMES[10] = {"korok", "halottneni", "cim", "test2", 
 
 namespace {
 
-constexpr bool OVERLAY_FLIP = true;
 
 std::string key_line(const IfeKey& k) {
   std::ostringstream s;
@@ -39,7 +38,7 @@ struct Studio {
   std::map<std::string, std::string> captions;
 
   void save(const std::string& name, const Image& img) {
-    save_tga(src.root + "/Textures/" + name, OVERLAY_FLIP ? flipped(img) : img);
+    save_tga(src.root + "/Textures/" + name, img);
   }
   Pic text(const std::string& name, const std::string& words, const Font& font, float size,
            float tracking = 0, float shadow = 0.55f) {

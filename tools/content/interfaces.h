@@ -1,10 +1,9 @@
 // interfaces — the ten overlays (".ife" text files) and the pictures their
 // layers show: type set from the text sources, rings, shapes and fades.
 //
-// Layer pictures go to Textures/ under the names "ife_*.tga"; the overlay
-// renderer shows a picture's first row along the top edge of its quad while
-// the image loader hands rows over bottom first, so overlay pictures are
-// stored upside down (OVERLAY_FLIP).
+// Layer pictures go to Textures/ under the names "ife_*.tga", stored upright
+// (the preview tool shows them the right way up with the program's loader
+// settings).
 #pragma once
 
 #include <string>

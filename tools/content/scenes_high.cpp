@@ -242,7 +242,9 @@ SceneDef make_studio(const std::string& root) {
   for (int side = 0; side < 2; ++side) {
     const float x = side == 0 ? -520.0f : 520.0f;
     const std::string tag = side == 0 ? " left" : " right";
-    add("speaker stand" + tag, prism(6, 14, 14, 100, 150, false), m_steel).pos = {x, 220, 100};
+    Mesh stand = prism(6, 14, 14, 100, 150, false);
+    translate(stand, {x, 220, 0});
+    add("speaker stand" + tag, stand, m_steel);
     Mesh cab = box({-70, -60, 0}, {70, 60, 220});
     translate(cab, {x, 220, 150});
     add("speaker" + tag, cab, m_speaker);

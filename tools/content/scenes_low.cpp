@@ -43,8 +43,8 @@ SceneDef make_part1(const std::string& root) {
   s.fov = 0.95f;
   s.near = 5;
   s.far = 24000;
-  const V3 sun_dir = normalize(V3{0.75f, 0.62f, 0.10f});  // towards the sun, low ahead and left
-  const V3 sun_light = V3{1.0f, 0.62f, 0.36f} * 1.05f, ambient{0.20f, 0.17f, 0.30f};
+  const V3 sun_dir = normalize(V3{0.55f, 0.80f, 0.14f});  // towards the sun, low ahead and left
+  const V3 sun_light = V3{1.0f, 0.62f, 0.36f} * 1.1f, ambient{0.30f, 0.25f, 0.40f};
 
   const int sky_m = s.material([] { auto m = unlit("dusk sky"); m.depthtest = 3; return m; }());
   const int sun_m = s.material([] { auto m = unlit("sun", "spark.tga"); m.depthtest = 3; m.blend = 1; m.magtype = 1; return m; }());
@@ -144,9 +144,9 @@ SceneDef make_part1(const std::string& root) {
     return V3{x, y, ground_under(x, y) + 110.0f + rise};
   };
   auto target = [&](float f) {
-    const float x = path_x(f) + 700, y = valley_y(x);
-    const float rise = smoothstep(420, 601, f) * 500.0f;
-    return V3{x, y, ground_under(x, y) + 60.0f + rise * 0.6f};
+    const float rise = smoothstep(420, 601, f);
+    const float x = path_x(f) + 700 + 1300 * rise, y = valley_y(x);
+    return V3{x, y, ground_under(x, y) + 60.0f + rise * 560.0f};
   };
   camera_path(s, 601, 40, pos, target);
   return s;
@@ -382,8 +382,8 @@ SceneDef make_part2(const std::string& root) {
   // The camera circles the hall, drops in towards the figures and climbs out.
   auto pos = [](float f) {
     const float a = -PI / 2 + f / 609.0f * PI * 0.9f;
-    const float r = 980 - 430 * std::sin(PI * f / 609.0f);
-    const float z = 380 - 160 * std::sin(PI * f / 609.0f) + 60 * std::sin(f / 80.0f);
+    const float r = 1080 - 260 * std::sin(PI * f / 609.0f);
+    const float z = 430 - 110 * std::sin(PI * f / 609.0f) + 50 * std::sin(f / 80.0f);
     return V3{r * std::cos(a), r * std::sin(a), z};
   };
   auto target = [](float f) {
@@ -548,7 +548,7 @@ SceneDef make_part3(const std::string& root) {
       const float forest = smoothstep(CITY_END - 300, CITY_END + 300, p.x);
       const float path = std::exp(-std::pow((p.y - path_y3(p.x)) / 200.0f, 2.0f)) * forest;
       street.col[v] = V3{0.03f, 0.03f, 0.05f} + V3{0.45f, 0.30f, 0.15f} * (avenue * lamp) +
-                      V3{0.05f, 0.18f, 0.14f} * forest + V3{0.10f, 0.25f, 0.2f} * path;
+                      V3{0.02f, 0.08f, 0.08f} * forest + V3{0.08f, 0.2f, 0.16f} * path;
     }
     ObjectDef& o = s.object("streets", street, street_m);
     o.vertex_colours = true;
