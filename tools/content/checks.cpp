@@ -169,7 +169,9 @@ std::string check_interface(const std::string& name, std::set<std::string>& text
   }
   if (name == "fadeout") {
     const auto& k = in.layers[0].keys;
-    need(k.front().TIME == 0 && k.front().A == 0 && k.back().A == 255 && k.back().TIME <= 1000, file,
+    need(k.front().TIME == 0 && (k.front().A == 0 || k.front().WIDTH == 0) && k.back().A == 255 &&
+             k.back().TIME <= 1000,
+         file,
          "must close to black by time 1000");
   }
   std::ostringstream line;

@@ -189,8 +189,8 @@ IfeInterface make_fadeout() {
   l.texture = "white.tga";
   l.label = "black";
   l.blend = 2;
-  l.keys = {at(0, 512, 384, 1024, 768, 0, 0, 0, 0), at(900, 512, 384, 1024, 768, 0, 0, 0, 0, 0, 2),
-            at(985, 512, 384, 1024, 768, 255, 0, 0, 0)};
+  l.keys = {at(0, 512, 384, 0, 0, 0, 0, 0, 0), at(899, 512, 384, 0, 0, 0, 0, 0, 0),
+            at(900, 512, 384, 1024, 768, 0, 0, 0, 0, 0, 2), at(985, 512, 384, 1024, 768, 255, 0, 0, 0)};
   in.layers.push_back(l);
   return in;
 }
@@ -441,7 +441,7 @@ IfeInterface make_vovege(Studio& s) {
   sun.keys = {at(0, 600, 60, 500, 500, 255, 0, 0, 0, 0, 1), at(150, 600, 200, 900, 900, 255, 255, 200, 140, 0, 0),
               at(305, 600, 320, 1100, 1100, 255, 255, 230, 180)};
   in.layers.push_back(sun);
-  for (int c = 0; c < 3; ++c) {
+  for (int c = 0; c < 2; ++c) {
     IfeLayer cl;
     cl.texture = "ife_clouds.tga";
     cl.label = "clouds " + std::to_string(c + 1);
@@ -463,6 +463,35 @@ IfeInterface make_vovege(Studio& s) {
                 at(285, 512, 384, 1024, 768, 0, 0, 0, 0, 0, 2), at(305, 512, 384, 1024, 768, 255, 0, 0, 0)};
   in.layers.push_back(black);
   return in;
+}
+
+}  // namespace
+
+namespace {
+
+bool invisible(const IfeLayer& l, const IfeKey& k) {
+  return k.w == 0 || k.h == 0 || (l.blend == 2 && k.a == 0) || (l.blend == 1 && k.r + k.g + k.b == 0);
+}
+
+// A layer is drawn every frame, even while it shows nothing, and a full-screen
+// quad costs a software renderer dearly: while a layer is invisible before its
+// first key or after its last, it shrinks to nothing.
+void shrink_when_hidden(IfeLayer& l) {
+  if (l.keys.empty()) return;
+  const IfeKey first = l.keys.front(), last = l.keys.back();
+  if (invisible(l, first) && first.w > 0 && first.time > 0) {
+    IfeKey k = first;
+    k.time = first.time - 1;
+    k.w = k.h = 0;
+    k.interp = 0;
+    l.keys.insert(l.keys.begin(), k);
+  }
+  if (invisible(l, last) && last.w > 0) {
+    IfeKey k = last;
+    k.time = last.time + 1;
+    k.w = k.h = 0;
+    l.keys.push_back(k);
+  }
 }
 
 }  // namespace
@@ -504,7 +533,10 @@ void make_interfaces(const InterfaceSources& sources) {
       {"halottneni", make_halottneni(s)}, {"cim", make_cim(s)},        {"test2", make_test2(s)},
       {"credits3", make_credits3(s)}, {"ongyi", make_ongyi(s)},        {"greets", make_greets(s)},
       {"vovege", make_vovege(s)}};
-  for (const auto& [name, iface] : all) write_text(sources.root + "/Interfaces/" + name + ".ife", ife_text(iface));
+  for (auto [name, iface] : all) {
+    for (auto& l : iface.layers) shrink_when_hidden(l);
+    write_text(sources.root + "/Interfaces/" + name + ".ife", ife_text(iface));
+  }
 }
 
 }  // namespace content

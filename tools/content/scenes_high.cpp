@@ -439,14 +439,14 @@ SceneDef make_ongyi1(const std::string& root) {
   for (int i = 0; i < 4; ++i) {
     MaterialDef m = lit("crystal " + std::to_string(i), hues[i] * 0.7f, 1.0f, 70);
     m.ambient = hues[i] * 0.18f;
-    m.env_texture = "on_env.tga";
+    if (i % 2 == 0) m.env_texture = "on_env.tga";
     m_crystal[i] = s.material(m);
   }
   const int m_arch = s.material(lit("arch", {0.6f, 0.55f, 0.5f}, 0.9f, 60));
   const int m_orb = s.material([] { auto m = unlit("orb"); m.blend = 1; m.depthtest = 1; return m; }());
 
   {
-    Mesh g = grid(-3200, -3200, 3200, 3200, 0, 40, 40, 1.0f / 400.0f);
+    Mesh g = grid(-3200, -3200, 3200, 3200, 0, 28, 28, 1.0f / 400.0f);
     Rng rng(5);
     for (auto& p : g.pos) p.z = -30.0f * fbm(p.x / 800.0f + 20, p.y / 800.0f + 20, 64, 3, 31u) - rng.range(0, 6);
     Mesh f = faceted(g);
@@ -457,7 +457,7 @@ SceneDef make_ongyi1(const std::string& root) {
     Rng rng(606);
     Mesh groups[4];
     int placed = 0;
-    for (int tries = 0; tries < 6000 && placed < 480; ++tries) {
+    for (int tries = 0; tries < 6000 && placed < 360; ++tries) {
       const float x = rng.range(-3000, 3000), y = rng.range(-2600, 2600);
       const float dist = std::fabs(y - path6(x));
       if (dist < 130) continue;

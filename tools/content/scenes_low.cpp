@@ -60,7 +60,7 @@ SceneDef make_part1(const std::string& root) {
     Mesh sun;
     const V3 c = sun_dir * 10000.0f + V3{0, 0, -600};
     const V3 right = normalize(cross(sun_dir, V3{0, 0, 1})), up = normalize(cross(right, sun_dir));
-    const float r = 2600;
+    const float r = 1500;
     const int32_t a = sun.add_vertex(c - right * r - up * r, sun_dir * -1.0f, {0, 0}, {1, 0.75f, 0.5f});
     sun.add_vertex(c + right * r - up * r, sun_dir * -1.0f, {1, 0}, {1, 0.75f, 0.5f});
     sun.add_vertex(c + right * r + up * r, sun_dir * -1.0f, {1, 1}, {1, 0.75f, 0.5f});
