@@ -157,7 +157,7 @@ Text render_text(const Font& font, const std::string& text, const TextStyle& sty
       const float c = cov[static_cast<size_t>(y) * w + x];
       const float s = shadow.empty() ? 0 : std::min(1.0f, shadow[static_cast<size_t>(y) * w + x] * 2.0f) * style.shadow;
       const float a = c + (1 - c) * s;
-      const float white = a > 0 ? c / a : 1.0f;
+      const float white = style.additive ? c : (a > 0 ? c / a : 1.0f);
       out.image.set(x, y, white, white, white, a);
     }
   return out;

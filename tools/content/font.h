@@ -29,6 +29,7 @@ struct TextStyle {
   float shadow = 0;       // shadow opacity 0..1 (0: none)
   int shadow_radius = 4;
   bool center_lines = true;
+  bool additive = false;  // colour = coverage (for one/one blending); else white with alpha
 };
 
 struct Text {

@@ -41,8 +41,9 @@ struct Studio {
     save_tga(src.root + "/Textures/" + name, img);
   }
   Pic text(const std::string& name, const std::string& words, const Font& font, float size,
-           float tracking = 0, float shadow = 0.55f) {
+           float tracking = 0, float shadow = 0.55f, bool additive = false) {
     TextStyle st;
+    st.additive = additive;
     st.size = size;
     st.tracking = tracking;
     st.shadow = shadow;
@@ -321,9 +322,9 @@ IfeInterface make_test2(Studio& s) {
     in.layers.push_back(l);
   }
   // Type: three words, each held for two bars, flashing on its first beat.
-  const Pic w1 = s.text("ife_blend1.tga", s.caption("part4a"), s.bold, 110, 4, 0);
-  const Pic w2 = s.text("ife_blend2.tga", s.caption("part4b"), s.light, 90, 8, 0);
-  const Pic w3 = s.text("ife_blend3.tga", s.caption("part4c"), s.light, 80, 6, 0);
+  const Pic w1 = s.text("ife_blend1.tga", s.caption("part4a"), s.bold, 110, 4, 0, true);
+  const Pic w2 = s.text("ife_blend2.tga", s.caption("part4b"), s.regular, 86, 8, 0, true);
+  const Pic w3 = s.text("ife_blend3.tga", s.caption("part4c"), s.regular, 76, 6, 0, true);
   const Pic words[3] = {w1, w2, w3};
   for (int i = 0; i < 3; ++i) {
     IfeLayer l;
@@ -384,17 +385,17 @@ IfeInterface make_ongyi(Studio& s) {
 IfeInterface make_greets(Studio& s) {
   IfeInterface in;
   in.comment = "greets: part 7, greetings beside the dancer";
-  const Pic head = s.text("ife_greets.tga", s.caption("greets"), s.bold, 56, 6);
-  in.layers.push_back(card(head, "greetings", 820, 660, 20, 60, 920, 960, 255, 210, 140, 0, 0));
+  const Pic head = s.text("ife_greets.tga", s.caption("greets"), s.bold, 52, 6);
+  in.layers.push_back(card(head, "greetings", 800, 660, 20, 60, 920, 960, 255, 210, 140, 0, 0));
   const auto lines = source_lines(s.src.text_dir + "/greets.txt");
   const int start = 70;
   const int span = (880 - start) / static_cast<int>(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    const Pic g = s.text("ife_greet" + std::to_string(i) + ".tga", lines[i], s.regular, 36, 1);
+    const Pic g = s.text("ife_greet" + std::to_string(i) + ".tga", lines[i], s.regular, 30, 1);
     const int t0 = start + static_cast<int>(i) * span;
     const float y = 520 - static_cast<float>(i % 4) * 95;
     const int t3 = std::min(t0 + span * 3, 975);
-    in.layers.push_back(card(g, "greet " + lines[i], 820, y, t0, t0 + 25, t3 - 30, t3, 220, 230, 255, 0, 14));
+    in.layers.push_back(card(g, "greet " + lines[i], 800, y, t0, t0 + 25, t3 - 30, t3, 220, 230, 255, 0, 14));
   }
   return in;
 }
@@ -425,21 +426,21 @@ IfeInterface make_vovege(Studio& s) {
   }
   s.save("ife_sun.tga", glow_sprite(256, 1.0f, 0.8f, 0.5f, 0.8f));
   const Pic end = s.text("ife_theend.tga", s.caption("theend"), s.bold, 120, 6, 0.5f);
-  const Pic closing = s.text("ife_closing.tga", s.caption("closing"), s.light, 38, 6, 0.5f);
+  const Pic closing = s.text("ife_closing.tga", s.caption("closing"), s.regular, 32, 4, 0.6f);
 
   IfeLayer sky;
   sky.texture = "ife_dawnsky.tga";
   sky.label = "sky";
-  sky.blend = 2;
-  sky.keys = {at(0, 512, 384, 1024, 768, 0), at(60, 512, 384, 1024, 768, 255, 255, 255, 255, 0, 1),
+  sky.blend = 0;  // opaque: it fades in by its colour over the black screen
+  sky.keys = {at(0, 512, 384, 1024, 768, 255, 0, 0, 0), at(60, 512, 384, 1024, 768, 255, 255, 255, 255, 0, 1),
               at(305, 512, 420, 1100, 900, 255)};
   in.layers.push_back(sky);
   IfeLayer sun;
   sun.texture = "ife_sun.tga";
   sun.label = "sun";
   sun.blend = 1;
-  sun.keys = {at(0, 600, 60, 500, 500, 255, 0, 0, 0, 0, 1), at(150, 600, 200, 900, 900, 255, 255, 200, 140, 0, 0),
-              at(305, 600, 320, 1100, 1100, 255, 255, 230, 180)};
+  sun.keys = {at(0, 600, 60, 400, 400, 255, 0, 0, 0, 0, 1), at(150, 600, 200, 650, 650, 255, 255, 200, 140, 0, 0),
+              at(305, 600, 320, 800, 800, 255, 255, 230, 180)};
   in.layers.push_back(sun);
   for (int c = 0; c < 2; ++c) {
     IfeLayer cl;
@@ -448,9 +449,9 @@ IfeInterface make_vovege(Studio& s) {
     cl.blend = 2;
     const float y = 200 + c * 160.0f, dx = 120.0f + c * 60;
     const float tint = 1.0f - c * 0.2f;
-    cl.keys = {at(0, 512 - dx, y, 1400, 500, 0, 255, 190 * tint, 170 * tint),
-               at(80, 512 - dx * 0.5f, y, 1400, 500, 150 - c * 30.0f, 255, 190 * tint, 170 * tint),
-               at(305, 512 + dx, y + 20, 1400, 500, 170 - c * 30.0f, 255, 220 * tint, 200 * tint)};
+    cl.keys = {at(0, 512 - dx, y, 1200, 420, 0, 255, 190 * tint, 170 * tint),
+               at(80, 512 - dx * 0.5f, y, 1200, 420, 150 - c * 30.0f, 255, 190 * tint, 170 * tint),
+               at(305, 512 + dx, y + 20, 1200, 420, 170 - c * 30.0f, 255, 220 * tint, 200 * tint)};
     in.layers.push_back(cl);
   }
   in.layers.push_back(card(end, "the end", 512, 430, 100, 150, 270, 296, 255, 250, 240, 0, 10));

@@ -439,7 +439,7 @@ SceneDef make_ongyi1(const std::string& root) {
   for (int i = 0; i < 4; ++i) {
     MaterialDef m = lit("crystal " + std::to_string(i), hues[i] * 0.7f, 1.0f, 70);
     m.ambient = hues[i] * 0.18f;
-    if (i % 2 == 0) m.env_texture = "on_env.tga";
+    if (i == 0) m.env_texture = "on_env.tga";
     m_crystal[i] = s.material(m);
   }
   const int m_arch = s.material(lit("arch", {0.6f, 0.55f, 0.5f}, 0.9f, 60));
@@ -472,7 +472,7 @@ SceneDef make_ongyi1(const std::string& root) {
   }
   for (int a = 0; a < 4; ++a) {
     const float x = -1500 + a * 1000.0f;
-    Mesh arch = torus(260, 16, 40, 8);
+    Mesh arch = torus(260, 16, 32, 6);
     rotate_x(arch, PI / 2);
     rotate_z(arch, PI / 2 + std::atan(220.0f / 900.0f * std::cos(x / 900.0f)));
     translate(arch, {x, path6(x), 150});
@@ -506,14 +506,14 @@ SceneDef make_ongyi1(const std::string& root) {
     o.emitter.colour = hues[e] * 0.8f;
     o.emitter.colour_spread = {0.2f, 0.2f, 0.2f};
     o.emitter.power = 1;
-    o.emitter.delta_power = 0.006f;
+    o.emitter.delta_power = 0.01f;
     o.emitter.per_call = 2;
     o.emitter.size = 3.0f;
   }
-  // Three coloured lights travel with the camera; a faint moon from above.
+  // Two coloured lights travel with the camera; a faint moon from above.
   s.lights[0] = {"moon", true, {-2000, -3000, 4000}, {0.05f, 0.05f, 0.1f}, {0.25f, 0.3f, 0.5f}, {0.3f, 0.3f, 0.5f}, {}};
-  const V3 light_cols[3] = {{1.0f, 0.3f, 0.8f}, {0.2f, 0.8f, 1.0f}, {1.0f, 0.7f, 0.3f}};
-  for (int l = 0; l < 3; ++l) {
+  const V3 light_cols[2] = {{1.0f, 0.3f, 0.8f}, {0.2f, 0.8f, 1.0f}};
+  for (int l = 0; l < 2; ++l) {
     LightDef L{"wanderer " + std::to_string(l), true, {}, {0, 0, 0}, light_cols[l] * 0.8f, light_cols[l], {}};
     for (int f = 0; f <= 607; f += 50) {
       const float x = -2400 + (f + 120) * 4800.0f / 607;

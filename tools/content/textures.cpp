@@ -42,8 +42,24 @@ Image flat_image(int size, float r, float g, float b) {
   return img;
 }
 
+// The motion-capture markers: a hot core and a short halo, black well inside
+// the sprite, so that 80 markers and their trails stay apart.
+Image marker_sprite(int size) {
+  Image img(size, size, 3);
+  const float half = size / 2.0f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float dx = (x + 0.5f - half) / half, dy = (y + 0.5f - half) / half;
+      const float d2 = dx * dx + dy * dy;
+      const float edge = 1.0f - smoothstep(0.5f, 0.9f, std::sqrt(d2));
+      const float v = (0.95f * std::exp(-d2 * 45.0f) + 0.22f * std::exp(-d2 * 9.0f)) * edge;
+      img.set(x, y, v, v * 0.93f, v * 0.82f);
+    }
+  return img;
+}
+
 void make_common_textures(const std::string& root) {
-  save_tga(root + "/Textures/flare_rgb.tga", glow_sprite(128, 1.0f, 0.92f, 0.78f, 0.6f));
+  save_tga(root + "/Textures/flare_rgb.tga", marker_sprite(128));
   save_tga(root + "/Textures/spark.tga", glow_sprite(64, 1.0f, 1.0f, 1.0f, 0.8f));
   save_tga(root + "/Textures/white.tga", flat_image(8, 1, 1, 1));
 }
@@ -56,8 +72,8 @@ std::vector<uint8_t> zsizsa_bytes() {
     // Time walks once round two circles in the noise's domain, so the last
     // frame leads straight back into the first.
     const float phase = 2 * PI * f / ZSIZSA_FRAMES;
-    const float ox = 3.0f * std::cos(phase), oy = 3.0f * std::sin(phase);
-    const float px = 2.0f * std::cos(2 * phase + 1.0f), py = 2.0f * std::sin(2 * phase + 1.0f);
+    const float ox = 1.6f * std::cos(phase), oy = 1.6f * std::sin(phase);
+    const float px = 0.9f * std::cos(2 * phase + 1.0f), py = 0.9f * std::sin(2 * phase + 1.0f);
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x) {
         const float u = x / static_cast<float>(n), v = y / static_cast<float>(n);
