@@ -540,7 +540,7 @@ SceneDef make_part3(const std::string& root) {
       o.vertex_colours = true;
       o.texcoords = true;
     }
-    Mesh street = grid(TUNNEL_END - 200, -1700, CITY_END + 3600, 1700, 0, 40, 20, 0);
+    Mesh street = grid(TUNNEL_END - 200, -1700, CITY_END + 5200, 1700, 0, 44, 20, 0);
     for (size_t v = 0; v < street.pos.size(); ++v) {
       const V3 p = street.pos[v];
       const float lamp = 0.5f + 0.5f * std::cos(p.x / 85.0f * PI);
@@ -557,8 +557,8 @@ SceneDef make_part3(const std::string& root) {
     Rng rng(99);
     Mesh cols[2];
     int placed = 0;
-    for (int tries = 0; tries < 3000 && placed < 240; ++tries) {
-      const float x = rng.range(CITY_END + 200, CITY_END + 3500), y = rng.range(-1500, 1500);
+    for (int tries = 0; tries < 4000 && placed < 300; ++tries) {
+      const float x = rng.range(CITY_END + 200, CITY_END + 4600), y = rng.range(-1500, 1500);
       if (std::fabs(y - path_y3(x)) < 110) continue;
       const float r = rng.range(18, 42), h = rng.range(500, 1100);
       Mesh c = prism(10, r, r * 0.8f, 0, h, true, false);
