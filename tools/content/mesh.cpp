@@ -112,10 +112,15 @@ Mesh prism(int n, float r0, float r1, float z0, float z1, bool smooth, bool caps
     const V3 n0 = smooth ? normal(a0) : normal(am), n1 = smooth ? normal(a1) : normal(am);
     const int32_t b = m.add_vertex(ring(a0, r0, z0), n0, {static_cast<float>(i) / n, 1});
     m.add_vertex(ring(a1, r0, z0), n1, {static_cast<float>(i + 1) / n, 1});
-    m.add_vertex(ring(a1, r1, z1), n1, {static_cast<float>(i + 1) / n, 0});
-    m.add_vertex(ring(a0, r1, z1), n0, {static_cast<float>(i) / n, 0});
-    m.add_tri(b, b + 1, b + 2);
-    m.add_tri(b, b + 2, b + 3);
+    if (r1 == 0) {  // a cone: one triangle a side up to the apex
+      m.add_vertex({0, 0, z1}, smooth ? normal(am) : n0, {(i + 0.5f) / n, 0});
+      m.add_tri(b, b + 1, b + 2);
+    } else {
+      m.add_vertex(ring(a1, r1, z1), n1, {static_cast<float>(i + 1) / n, 0});
+      m.add_vertex(ring(a0, r1, z1), n0, {static_cast<float>(i) / n, 0});
+      m.add_tri(b, b + 1, b + 2);
+      m.add_tri(b, b + 2, b + 3);
+    }
     if (caps) {
       if (r1 > 0) {
         const int32_t c = m.add_vertex({0, 0, z1}, {0, 0, 1}, {0.5f, 0.5f});

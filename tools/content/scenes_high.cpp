@@ -432,7 +432,9 @@ SceneDef make_ongyi1(const std::string& root) {
   s.near = 60;
   s.far = 12000;
 
-  const int m_ground = s.material(lit("ground", {0.25f, 0.25f, 0.35f}, 0.1f, 8, "on_ground.tga"));
+  MaterialDef ground = lit("ground", {0.25f, 0.25f, 0.35f}, 0.1f, 8, "on_ground.tga");
+  ground.magtype = 1;  // low-contrast detail: bilinear is enough and far cheaper
+  const int m_ground = s.material(ground);
   s.materials[m_ground].utile = 1;
   const V3 hues[4] = {{0.55f, 0.35f, 0.95f}, {0.3f, 0.8f, 0.9f}, {0.9f, 0.4f, 0.7f}, {0.6f, 0.7f, 1.0f}};
   int m_crystal[4];
@@ -457,7 +459,7 @@ SceneDef make_ongyi1(const std::string& root) {
     Rng rng(606);
     Mesh groups[4];
     int placed = 0;
-    for (int tries = 0; tries < 6000 && placed < 360; ++tries) {
+    for (int tries = 0; tries < 6000 && placed < 300; ++tries) {
       const float x = rng.range(-3000, 3000), y = rng.range(-2600, 2600);
       const float dist = std::fabs(y - path6(x));
       if (dist < 130) continue;

@@ -46,9 +46,11 @@ SceneDef make_part1(const std::string& root) {
   const V3 sun_dir = normalize(V3{0.55f, 0.80f, 0.14f});  // towards the sun, low ahead and left
   const V3 sun_light = V3{1.0f, 0.62f, 0.36f} * 1.1f, ambient{0.30f, 0.25f, 0.40f};
 
-  const int sky_m = s.material([] { auto m = unlit("dusk sky"); m.depthtest = 3; return m; }());
-  const int sun_m = s.material([] { auto m = unlit("sun", "spark.tga"); m.depthtest = 3; m.blend = 1; m.magtype = 1; return m; }());
-  const int ground_m = s.material([] { auto m = unlit("ground", "p1_ground.tga"); m.utile = 1; m.vtile = 1; return m; }());
+  const int sky_m = s.material([] { auto m = unlit("dusk sky"); m.depthtest = 1; return m; }());
+  const int sun_m = s.material([] { auto m = unlit("sun", "spark.tga"); m.depthtest = 1; m.blend = 1; m.magtype = 1; return m; }());
+  // Low-contrast detail: bilinear without mipmaps costs a software renderer far
+  // less than trilinear filtering and shimmers little.
+  const int ground_m = s.material([] { auto m = unlit("ground", "p1_ground.tga"); m.magtype = 1; return m; }());
   const int water_m = s.material(unlit("water"));
   const int tree_m = s.material(unlit("trees"));
 
@@ -56,6 +58,7 @@ SceneDef make_part1(const std::string& root) {
                                             sun_dir, {0.75f, 0.42f, 0.08f}, 6.0f), sky_m);
   sky.vertex_colours = true;
   sky.cull = false;
+  sky.pass = 1;  // last: only where nothing nearer was drawn
   {  // the sun: a glow sprite standing across its direction, near the horizon
     Mesh sun;
     const V3 c = sun_dir * 10000.0f + V3{0, 0, -600};
@@ -71,6 +74,7 @@ SceneDef make_part1(const std::string& root) {
     o.vertex_colours = true;
     o.texcoords = true;
     o.cull = false;
+    o.pass = 1;
   }
   {  // the land: a faceted height field with the dusk light baked in
     const int n = 60;
@@ -89,7 +93,7 @@ SceneDef make_part1(const std::string& root) {
     ObjectDef& o = s.object("land", f, ground_m);
     o.vertex_colours = true;
     o.texcoords = true;
-    o.pass = 1;
+
   }
   {  // still water in the valley, mirroring the sky
     Mesh w = grid(-4200, -4200, 4200, 4200, 0, 12, 12, 0);
@@ -100,7 +104,7 @@ SceneDef make_part1(const std::string& root) {
     }
     ObjectDef& o = s.object("water", w, water_m);
     o.vertex_colours = true;
-    o.pass = 1;
+
   }
   {  // low-poly pines on the gentle green slopes
     Rng rng(1234);
@@ -126,7 +130,7 @@ SceneDef make_part1(const std::string& root) {
     bake_light(trees, sun_dir * -1.0f, sun_light, ambient);
     ObjectDef& o = s.object("pines", trees, tree_m);
     o.vertex_colours = true;
-    o.pass = 1;
+
   }
 
   // The flight: low along the valley towards the sun, rising at the end to
@@ -452,19 +456,20 @@ SceneDef make_part3(const std::string& root) {
   s.frames = 1318;
   s.fov = 1.0f;
   s.near = 4;
-  s.far = 16000;
+  s.far = 20000;
 
-  const int sky_m = s.material([] { auto m = unlit("night sky"); m.depthtest = 3; return m; }());
-  const int tunnel_m = s.material(unlit("tunnel", "p3_panel.tga"));
+  const int sky_m = s.material([] { auto m = unlit("night sky"); m.depthtest = 1; return m; }());
+  const int tunnel_m = s.material([] { auto m = unlit("tunnel", "p3_panel.tga"); m.magtype = 1; return m; }());
   const int city_m = s.material(unlit("towers", "p3_windows.tga"));
   const int street_m = s.material(unlit("streets"));
-  const int column_m = s.material(unlit("columns", "p3_stone.tga"));
-  const int star_m = s.material([] { auto m = unlit("stars"); m.depthtest = 3; m.blend = 1; return m; }());
+  const int column_m = s.material([] { auto m = unlit("columns", "p3_stone.tga"); m.magtype = 1; return m; }());
+  const int star_m = s.material([] { auto m = unlit("stars"); m.depthtest = 1; m.blend = 1; return m; }());
 
   ObjectDef& sky = s.object("sky", sky_dome({5000, 0, -500}, 12000, {0.01f, 0.01f, 0.05f}, {0.10f, 0.08f, 0.20f},
                                             {1, 0, 0.05f}, {0.12f, 0.06f, 0.10f}, 3.0f), sky_m);
   sky.vertex_colours = true;
   sky.cull = false;
+  sky.pass = 1;  // last: only where nothing nearer was drawn
   {  // stars: tiny quads on the dome
     Rng rng(808);
     Mesh stars;
@@ -485,6 +490,7 @@ SceneDef make_part3(const std::string& root) {
     ObjectDef& o = s.object("stars", stars, star_m);
     o.vertex_colours = true;
     o.cull = false;
+    o.pass = 1;
   }
   {  // the tunnel: a bent tube seen from inside, rings of light every 300
     const int sides = 16, segs = 60;
