@@ -75,7 +75,23 @@ std::string stage(const std::string& program, const StageOptions& options) {
   }
   if (options.with_data) {
     for (const char* folder : DATA_FOLDERS) {
-      fs::create_directory_symlink(build / folder, fs::path(dir) / folder);
+      if (options.data_cuts.empty()) {
+        fs::create_directory_symlink(build / folder, fs::path(dir) / folder);
+        continue;
+      }
+      // File by file, so single files can be left out or cut.
+      fs::create_directories(fs::path(dir) / folder);
+      for (const auto& entry : fs::directory_iterator(build / folder)) {
+        const std::string relative = std::string(folder) + "/" + entry.path().filename().string();
+        const fs::path target = fs::path(dir) / relative;
+        const auto cut = options.data_cuts.find(relative);
+        if (cut == options.data_cuts.end()) {
+          fs::create_symlink(entry.path(), target);
+        } else if (cut->second >= 0) {
+          const std::string data = read_file(entry.path().string());
+          write_file(target.string(), data.substr(0, static_cast<std::size_t>(cut->second)));
+        }
+      }
     }
   }
   for (const auto& [destination, source] : options.extra_files) {

@@ -27,6 +27,9 @@ struct StageOptions {
   std::map<std::string, std::string> extra_files;
   // Link the build's data tree (Data, 3DData, Interfaces, Textures) in.
   bool with_data = false;
+  // Data files (relative paths) to leave out of the linked tree, or to replace
+  // by a copy cut to the given number of bytes (-1: leave out).
+  std::map<std::string, long> data_cuts;
 };
 
 // True when the build has generated the demo's data tree.

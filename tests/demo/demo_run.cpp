@@ -1,0 +1,72 @@
+#include "demo_run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+namespace nj::test {
+
+std::map<std::string, std::string> quiet_environment() {
+  return {{"CI", "1"}, {"NIGHTJAR_NOSOUND", "1"}, {"NIGHTJAR_VSYNC", "0"}};
+}
+
+namespace {
+
+std::string title_of(const std::string& window) {
+  RunOptions name;
+  name.args = {"getwindowname", window};
+  name.timeout_seconds = 5;
+  std::string title = run("/usr/bin/xdotool", name).out;
+  if (!title.empty() && title.back() == '\n') title.pop_back();
+  return title;
+}
+
+}  // namespace
+
+void run_demo(DemoRun& run_state, const DemoOptions& options) {
+  StageOptions stage_options;
+  stage_options.with_data = true;
+  stage_options.data_cuts = options.data_cuts;
+  run_state.dir = stage("nightjar", stage_options);
+  RunOptions run_options;
+  run_options.args = options.args;
+  run_options.env = quiet_environment();
+  for (const auto& [key, value] : options.env) run_options.env[key] = value;
+  run_options.timeout_seconds = options.timeout_seconds;
+  if (options.capture_fps > 0) {
+    run_state.capture = run_state.dir + "/capture";
+    run_options.env["NIGHTJAR_CAPTURE_DIR"] = run_state.capture;
+    run_options.env["NIGHTJAR_CAPTURE_FPS"] = std::to_string(options.capture_fps);
+    run_options.env["NIGHTJAR_CAPTURE_LOADING"] = options.capture_loading ? "1" : "0";
+  }
+  Process process = start(run_state.dir + "/nightjar", run_options);
+  if (options.watch_titles) {
+    const std::string window = wait_for_window(process.pid, 30);
+    while (!window.empty()) {
+      const std::string title = title_of(window);
+      if (title.empty()) break;  // the window is gone
+      if (std::find(run_state.titles.begin(), run_state.titles.end(), title) ==
+              run_state.titles.end() &&
+          run_state.titles.size() < 2000) {
+        run_state.titles.push_back(title);
+      }
+    }
+  }
+  run_state.result = finish(process);
+}
+
+Picture load_png(const std::string& path) {
+  Picture picture;
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+  if (!data) return picture;
+  picture.rgb.assign(data, data + static_cast<std::size_t>(picture.width) * picture.height * 3);
+  stbi_image_free(data);
+  return picture;
+}
+
+}  // namespace nj::test

@@ -1,0 +1,47 @@
+// Whole-program runs of the demo for the tests: a staged copy of the program
+// with the build's data tree, run under Xvfb, optionally in capture mode.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace nj::test {
+
+struct DemoRun {
+  std::string dir;  // staged program folder
+  std::string capture;  // capture folder (inside dir)
+  RunResult result;
+  std::vector<std::string> titles;  // distinct window titles seen while it ran
+  ~DemoRun() {
+    if (!dir.empty()) remove_tree(dir);
+  }
+  std::string file(const std::string& name) const { return read_file(dir + "/" + name); }
+  bool has(const std::string& name) const { return exists(dir + "/" + name); }
+};
+
+struct DemoOptions {
+  std::vector<std::string> args;
+  std::map<std::string, std::string> env;
+  std::map<std::string, long> data_cuts;
+  int capture_fps = 0;  // 0: no capture (real time)
+  bool capture_loading = false;
+  bool watch_titles = false;
+  int timeout_seconds = 300;
+};
+
+// Environment for runs without a person or a sound device.
+std::map<std::string, std::string> quiet_environment();
+
+void run_demo(DemoRun& run, const DemoOptions& options);
+
+// Decoded RGB picture.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+Picture load_png(const std::string& path);
+
+}  // namespace nj::test

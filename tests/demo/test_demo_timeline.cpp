@@ -1,0 +1,187 @@
+// One whole run of the timeline in capture mode (2 frames a second of demo
+// time, so it stays short) with "-bmark", checked from the outside: frame
+// counters, the two result files, the window titles, the progress bar.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "demo_run.h"
+
+namespace {
+
+using nj::test::DemoRun;
+
+constexpr int FPS = 2;
+constexpr int STEP_MS = 1000 / FPS;
+
+struct PartRange {
+  const char* label;
+  int start, end;
+};
+const PartRange PARTS[] = {
+    {"Part 1 (low poly #1)    : ", 0, 29200},         {"Part 2 (low poly #2)    : ", 29200, 56000},
+    {"Part 3 (low poly #3)    : ", 56000, 103400},    {"Part 4 (blending)       : ", 103400, 118200},
+    {"Part 5 (high poly #1)   : ", 118200, 161900},   {"Part 6 (high poly #2)   : ", 161900, 205000},
+    {"Part 7 (motion capture) : ", 205000, 264000},   {"Part 8 (fillrate)       : ", 264000, 282000},
+};
+const double PART_SECONDS[] = {29.2, 26.8, 47.4, 14.8, 43.7, 43.1, 59.0, 18.0};
+
+class Timeline : public ::testing::Test {
+ protected:
+  static DemoRun* run;
+  static void SetUpTestSuite() {
+    run = new DemoRun;
+    if (!nj::test::have_display() || !nj::test::have_data()) return;
+    nj::test::DemoOptions options;
+    options.args = {"-bmark", "-v"};
+    options.capture_fps = FPS;
+    options.capture_loading = true;
+    options.watch_titles = true;
+    nj::test::run_demo(*run, options);
+  }
+  static void TearDownTestSuite() {
+    delete run;
+    run = nullptr;
+  }
+  void SetUp() override {
+    if (!nj::test::have_display()) GTEST_SKIP() << "no display";
+    if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
+    ASSERT_FALSE(run->result.timed_out);
+    ASSERT_EQ(run->result.status, 0) << run->result.err;
+  }
+  static std::vector<std::string> report() { return nj::test::split_lines(run->file("benchmarkresult.txt")); }
+  static std::vector<std::string> result_fields() {
+    std::vector<std::string> fields;
+    std::stringstream line(report().at(24));
+    for (std::string field; std::getline(line, field, ';');) fields.push_back(field);
+    return fields;
+  }
+  // Frames whose clock reading at the frame's start lies in [start, end).
+  static int frames_in(int start, int end) {
+    int count = 0;
+    for (int i = 0; i * STEP_MS < 282000; ++i) count += i * STEP_MS >= start && i * STEP_MS < end;
+    return count;
+  }
+};
+DemoRun* Timeline::run = nullptr;
+
+TEST_F(Timeline, EveryPartCountsExactlyTheFramesCapturedInItsRange) {
+  const std::vector<std::string> fields = result_fields();
+  ASSERT_GE(fields.size(), 12u);
+  // The counters follow the GL version field: 8 parts, all frames, seconds.
+  const std::size_t first = fields.size() - 10;
+  int captured = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(run->capture)) {
+    captured += entry.path().filename().string().rfind("frame_", 0) == 0;
+  }
+  int total = 0;
+  for (int part = 0; part < 8; ++part) {
+    const int counted = std::stoi(fields[first + part]);
+    EXPECT_GT(counted, 0) << part + 1;
+    EXPECT_EQ(counted, frames_in(PARTS[part].start, PARTS[part].end)) << part + 1;
+    total += counted;
+  }
+  EXPECT_EQ(std::stoi(fields[first + 8]), captured);
+  EXPECT_EQ(total, captured);
+  EXPECT_EQ(fields[first + 9], "282");
+  EXPECT_EQ(fields[0], "Linux");
+}
+
+TEST_F(Timeline, ReportHasItsTwentySevenLines) {
+  const std::vector<std::string> lines = report();
+  ASSERT_EQ(lines.size(), 27u);
+  EXPECT_EQ(lines[0], "\"nightjar\" - velvet!orbitals benchmarking results");
+  EXPECT_EQ(lines[2], "Screen geometry  : 800x600x24 bpp");
+  const char* const labels[] = {"CPU Name         : ", "CPU Manufacturer : ", "CPU Rating       : ",
+                                "Renderer device  : ", "Texture quality  : High"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(lines[3 + i].rfind(labels[i], 0), 0u) << lines[3 + i];
+  EXPECT_TRUE(std::regex_match(lines[5], std::regex("CPU Rating       : [0-9]+ Mhz")));
+  for (int blank : {8, 17, 19}) EXPECT_EQ(lines[blank], " ");
+  for (int empty : {1, 22, 25, 26}) EXPECT_EQ(lines[empty], "");
+  const std::vector<std::string> fields = result_fields();
+  const std::size_t first = fields.size() - 10;
+  for (int part = 0; part < 8; ++part) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.4f", std::stoi(fields[first + part]) / PART_SECONDS[part]);
+    EXPECT_EQ(lines[9 + part], std::string(PARTS[part].label) + rate + " fps");
+  }
+  char overall[32];
+  std::snprintf(overall, sizeof overall, "%.4f", std::stoi(fields[first + 8]) / 282.0);
+  EXPECT_EQ(lines[18], std::string("Overall                 : ") + overall + " fps");
+  EXPECT_EQ(lines[20], "The program created a \"benchmarkresult.dat\", please send this dat file to");
+  EXPECT_EQ(lines[21], "email: bench@nightjar.invalid. Do not send this txt file, we need only the dat.");
+  EXPECT_EQ(lines[23], "The dat file contains the following data encoded:");
+  EXPECT_EQ(run->result.err, "Results: AVG.FPS : 2.00 Frames : " + fields[first + 8] + " Time : 282 secs.\n");
+}
+
+TEST_F(Timeline, ResultRecordDecompressesToTheLengthPrefixedLine) {
+  const std::string packed = run->file("benchmarkresult.dat");
+  unsigned char record[512];
+  uLongf length = sizeof record;
+  ASSERT_EQ(uncompress(record, &length, reinterpret_cast<const Bytef*>(packed.data()), packed.size()), Z_OK);
+  ASSERT_EQ(length, 256u);
+  const std::string line = report().at(24);
+  EXPECT_EQ(record[0], line.size());
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record + 1), record[0]), line);
+  for (std::size_t i = 1 + line.size(); i < 256; ++i) ASSERT_EQ(record[i], 0) << i;
+}
+
+TEST_F(Timeline, TitlesShowTheLoadingStepThenTheStatistics) {
+  const std::regex loading("\"nightjar\"  -  loading : (Data|Interfaces|3DData|Textures)/.+");
+  const std::regex running(
+      "\"nightjar\"  -  velvet!orbitals  AVG\\.FPS : [0-9]+\\.[0-9]{2} Frames : [0-9]+ Time : [0-9]+ secs\\.");
+  int loading_seen = 0, running_seen = 0;
+  for (const std::string& title : run->titles) {
+    if (std::regex_match(title, loading)) {
+      ++loading_seen;
+    } else if (std::regex_match(title, running)) {
+      ++running_seen;
+    } else {
+      EXPECT_EQ(title, "nightjar - velvet!orbitals showdown2003");
+    }
+  }
+  EXPECT_GT(running_seen, 0);
+  EXPECT_GT(loading_seen + running_seen, 1);
+}
+
+TEST_F(Timeline, LogAnnouncesEveryLoadingStepAndTheStart) {
+  const std::vector<std::string> lines = nj::test::split_lines(run->file("debug.log"));
+  std::vector<std::string> steps;
+  for (const std::string& line : lines) {
+    if (line.rfind("Load: ", 0) == 0) steps.push_back(line.substr(6));
+  }
+  ASSERT_EQ(steps.size(), 25u);
+  EXPECT_EQ(steps.front(), "Data/demo21.ogg");
+  EXPECT_EQ(steps[20], "3DData/studio_test4.3dl - Textures");
+  EXPECT_EQ(steps.back(), "Data/demo21.msd");
+  const std::string log = run->file("debug.log");
+  EXPECT_NE(log.find("[main] reseting timers ...\n[main] play music ...\n[main] play demo ...\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("[main] uninit.\n"), std::string::npos);
+}
+
+// The loading frames: 0 is the black start, n the frame of loading step n.
+TEST_F(Timeline, ProgressBarGrowsToTheFramesInnerEdge) {
+  struct Probe {
+    int step;
+    int white_x, frame_x;  // a pixel on the bar, a pixel of the frame past its end
+  };
+  // Bar from x = -0.98 to step / 12.75 - 0.98 in an 800-pixel window.
+  for (const Probe& probe : {Probe{1, 30, 50}, Probe{25, 780, 795}}) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/loading_%06d.png", probe.step);
+    const nj::test::Picture picture = nj::test::load_png(run->capture + name);
+    ASSERT_EQ(picture.width, 800) << name;
+    const unsigned char* bar = picture.at(probe.white_x, 300);
+    EXPECT_GT(bar[0], 240) << name;
+    EXPECT_GT(bar[2], 240) << name;
+    const unsigned char* frame = picture.at(probe.frame_x, 300);
+    EXPECT_NEAR(frame[0], 153, 3) << name;
+    EXPECT_NEAR(frame[2], 178, 3) << name;
+    EXPECT_LT(picture.at(400, 100)[0], 5) << name;  // black around it
+  }
+}
+
+}  // namespace
