@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build-fuzz and runs them one after another.
 #
-#   ./fuzz.sh                 every loader target (and fuzz_vorbis), 600 s each
+#   ./fuzz.sh                 every loader target, fuzz_vorbis and fuzz_ife, 600 s each
 #   ./fuzz.sh TARGET [SECS]   one target, e.g. ./fuzz.sh fuzz_scene 60
 #
 # Each run starts from the seed corpus in build-fuzz/corpus/TARGET and keeps
@@ -18,6 +18,7 @@ if [ $# -ge 1 ] && [ "$1" != all ]; then
 else
   targets="fuzz_scene fuzz_config fuzz_mocap fuzz_sync"
   [ -f "$root/tests/fuzz/vorbis/CMakeLists.txt" ] && targets="$targets fuzz_vorbis"
+  [ -f "$root/tests/fuzz/ife/CMakeLists.txt" ] && targets="$targets fuzz_ife"
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
