@@ -27,12 +27,6 @@ void bind(Proc& proc, void* library, const char* name) {
   proc = reinterpret_cast<Proc>(kivutils::DLGETPROC(library, name));
 }
 
-std::string join(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
-
 }  // namespace
 
 bool INITGLFROMLIBRARY(const char* name) {
@@ -61,6 +55,12 @@ std::vector<std::string> missing_used_entry_points() {
   return missing;
 }
 
+std::string join_names(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
 int entry_point_count() {
   int count = 0;
 #define NIGHTJAR_GL_COUNT(name, VARIABLE, used) ++count;
@@ -75,7 +75,7 @@ void check_used_entry_points() {
   const std::vector<std::string> missing = missing_used_entry_points();
   if (!missing.empty()) {
     kivutils::MSGBOX("Sorry, your OpenGL library lacks functions this program needs: " +
-                     join(missing) + ". Please check your OpenGL driver.");
+                     join_names(missing) + ". Please check your OpenGL driver.");
   }
 }
 

@@ -34,6 +34,8 @@ void SYSGLINIT();
 std::vector<std::string> missing_used_entry_points();
 // Ends the program through MSGBOX, naming them, when any of those is missing.
 void check_used_entry_points();
+// "a, b, c": names for a message.
+std::string join_names(const std::vector<std::string>& names);
 // Number of GL entry points bound by INITGLFROMLIBRARY (platform ones included).
 int entry_point_count();
 

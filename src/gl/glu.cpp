@@ -62,10 +62,8 @@ void SYSGLUINIT() {
   if (!found) return;
   const std::vector<std::string> missing = missing_used_entry_points();
   if (!missing.empty()) {
-    std::string names;
-    for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
     kivutils::MSGBOX("Sorry, your OpenGL Utils lib lacks functions this program needs: " +
-                     names + ".");
+                     gl::join_names(missing) + ".");
   }
 }
 

@@ -32,19 +32,6 @@ std::string sync_file;  // the loaded file, for messages
   kivutils::MSGBOX("Sync file (" + sync_file + ") is corrupt: " + std::string(what));
 }
 
-int32_t read_int32(kivutils::RtFile& f) {
-  uint8_t b[4];
-  kivutils::rt_read(f, b, sizeof b);
-  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-}
-
-void write_int32(kivutils::RtFile& f, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-  kivutils::rt_write(f, b, sizeof b);
-}
 
 // General-heap block of COUNT elements (at least one byte), zero-filled.
 template <class T>
@@ -113,11 +100,11 @@ void MSLOADSYNCDATA(std::string_view FILENAME) {
   kivutils::rt_reset(f, FILENAME);
   TMUSICSYNC& s = MUSICSYNC;
   kivutils::rt_read(f, s.NAME.image, sizeof s.NAME.image);
-  s.BPM = read_int32(f);
-  s.DTIME = read_int32(f);
-  s.TRACKNUM = read_int32(f);
-  s.LENGTH = read_int32(f);
-  s.EVENTNUM = read_int32(f);
+  s.BPM = kivutils::rt_read_int32(f);
+  s.DTIME = kivutils::rt_read_int32(f);
+  s.TRACKNUM = kivutils::rt_read_int32(f);
+  s.LENGTH = kivutils::rt_read_int32(f);
+  s.EVENTNUM = kivutils::rt_read_int32(f);
   check_header(s, kivutils::rt_size(f));
 
   s.TRACKS = heap_array<TSYNCTRACK>(s.TRACKNUM);
@@ -204,11 +191,11 @@ void write_sync_file(const TMUSICSYNC& SYNC, std::string_view FILENAME) {
   kivutils::RtFile f;
   kivutils::rt_rewrite(f, FILENAME);
   kivutils::rt_write(f, SYNC.NAME.image, sizeof SYNC.NAME.image);
-  write_int32(f, SYNC.BPM);
-  write_int32(f, SYNC.DTIME);
-  write_int32(f, SYNC.TRACKNUM);
-  write_int32(f, SYNC.LENGTH);
-  write_int32(f, SYNC.EVENTNUM);
+  kivutils::rt_write_int32(f, SYNC.BPM);
+  kivutils::rt_write_int32(f, SYNC.DTIME);
+  kivutils::rt_write_int32(f, SYNC.TRACKNUM);
+  kivutils::rt_write_int32(f, SYNC.LENGTH);
+  kivutils::rt_write_int32(f, SYNC.EVENTNUM);
   if (SYNC.TRACKNUM > 0) {
     kivutils::rt_write(f, SYNC.TRACKS, static_cast<std::size_t>(SYNC.TRACKNUM) * sizeof(TSYNCTRACK));
   }

@@ -64,6 +64,19 @@ void rt_write_text(RtFile& f, std::string_view text);
 void rt_write_line(RtFile& f, std::string_view text);
 // Reads one text line without its line end (LF or CR LF); false at the end.
 bool rt_read_line(RtFile& f, std::string& line);
+// A little-endian 32-bit integer, the byte order of every data file.
+inline int32_t rt_read_int32(RtFile& f) {
+  uint8_t b[4];
+  rt_read(f, b, sizeof b);
+  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+inline void rt_write_int32(RtFile& f, int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+  rt_write(f, b, sizeof b);
+}
 int64_t rt_size(RtFile& f);
 int64_t rt_pos(RtFile& f);
 void rt_seek(RtFile& f, int64_t pos);

@@ -16,19 +16,6 @@ constexpr int64_t HEADER_BYTES = 8;
 constexpr int64_t NAME_BYTES = sizeof(kivutils::PStr<30>);
 constexpr int64_t KEY_BYTES = sizeof(MOCAP_VECTOR);
 
-int32_t read_int32(kivutils::RtFile& f) {
-  uint8_t b[4];
-  kivutils::rt_read(f, b, sizeof b);
-  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-}
-
-void write_int32(kivutils::RtFile& f, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-  kivutils::rt_write(f, b, sizeof b);
-}
 
 // Both counts must be 0 or more and the control blocks they announce must fit
 // in the file, before anything is allocated for them.
@@ -57,8 +44,8 @@ void* heap_block(std::string_view name, std::size_t bytes) {
 void MOCAP_LOAD(MOCAP_SCENE& SCENE, std::string_view NAME) {
   kivutils::RtFile f;
   kivutils::rt_reset(f, NAME);
-  SCENE.NUMOFCONTROLS = read_int32(f);
-  SCENE.NUMOFKEYS = read_int32(f);
+  SCENE.NUMOFCONTROLS = kivutils::rt_read_int32(f);
+  SCENE.NUMOFKEYS = kivutils::rt_read_int32(f);
   check_counts(NAME, SCENE.NUMOFCONTROLS, SCENE.NUMOFKEYS, kivutils::rt_size(f));
   // Zeroed, so a take whose load stops half-way can still be released.
   SCENE.CONTROL = static_cast<MOCAP_CONTROL*>(
@@ -82,8 +69,8 @@ void MOCAP_SAVE(const MOCAP_SCENE& SCENE, std::string_view NAME) {
   }
   kivutils::RtFile f;
   kivutils::rt_rewrite(f, NAME);
-  write_int32(f, SCENE.NUMOFCONTROLS);
-  write_int32(f, SCENE.NUMOFKEYS);
+  kivutils::rt_write_int32(f, SCENE.NUMOFCONTROLS);
+  kivutils::rt_write_int32(f, SCENE.NUMOFKEYS);
   const auto key_bytes = static_cast<std::size_t>(SCENE.NUMOFKEYS) * sizeof(MOCAP_VECTOR);
   for (int32_t i = 0; i < SCENE.NUMOFCONTROLS; ++i) {
     const MOCAP_CONTROL& c = SCENE.CONTROL[i];
