@@ -350,18 +350,31 @@ IfeInterface make_credits3(Studio& s) {
   in.comment = "credits3: part 5, credits over the studio";
   const Pic part = s.text("ife_part5.tga", s.caption("part5"), s.light, 44, 6);
   in.layers.push_back(card(part, "part", 512, 680, 10, 50, 130, 170, 255, 225, 190, 0, 0));
+  {  // a dark band along the bottom keeps the type readable over the floor
+    Image band(8, 64, 4);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 8; ++x) band.set(x, y, 0, 0, 0, 0.7f * smoothstep(0.0f, 1.0f, y / 63.0f));
+    s.save("ife_band.tga", band);
+  }
+  IfeLayer band;
+  band.texture = "ife_band.tga";
+  band.label = "band";
+  band.blend = 2;
+  band.keys = {at(160, 512, 100, 1024, 200, 0), at(190, 512, 100, 1024, 200, 255),
+               at(960, 512, 100, 1024, 200, 255), at(990, 512, 100, 1024, 200, 0)};
+  in.layers.push_back(band);
   const auto lines = source_lines(s.src.text_dir + "/credits.txt");
   const int start = 180, span = 160;
   for (size_t i = 0; i < lines.size(); ++i) {
     const auto bar = lines[i].find('|');
     if (bar == std::string::npos) fail("credits.txt: a line without '|': " + lines[i]);
     const std::string role = lines[i].substr(0, bar), name = lines[i].substr(bar + 1);
-    const Pic r = s.text("ife_credit" + std::to_string(i) + "r.tga", role, s.light, 34, 6);
-    const Pic n = s.text("ife_credit" + std::to_string(i) + "n.tga", name, s.bold, 54, 2);
+    const Pic r = s.text("ife_credit" + std::to_string(i) + "r.tga", role, s.regular, 30, 5, 0.8f);
+    const Pic n = s.text("ife_credit" + std::to_string(i) + "n.tga", name, s.bold, 54, 2, 0.8f);
     const int t0 = start + static_cast<int>(i) * span;
-    in.layers.push_back(card(r, "role " + role, 512, 700, t0, t0 + 30, t0 + span - 40, t0 + span - 10,
+    in.layers.push_back(card(r, "role " + role, 512, 130, t0, t0 + 30, t0 + span - 40, t0 + span - 10,
                              255, 200, 150, 0, 4));
-    in.layers.push_back(card(n, "name " + name, 512, 650, t0 + 10, t0 + 40, t0 + span - 40, t0 + span - 10,
+    in.layers.push_back(card(n, "name " + name, 512, 80, t0 + 10, t0 + 40, t0 + span - 40, t0 + span - 10,
                              255, 255, 255, 0, 4));
   }
   return in;

@@ -116,11 +116,21 @@ V3 hinge_of(int note) {
   return {left + KEY_PITCH * whites_before, 0, KEY_TOP_Z};
 }
 
+// A knob: eight sides and a top (its bottom always rests on a panel), with a
+// pointer line across the top. Knobs are the most numerous objects of the
+// studio, so they stay lean.
 Mesh knob(float r, float h) {
-  Mesh k = prism(10, r, r * 0.85f, 0, h, false);
-  Mesh mark = box({-0.6f, -r * 0.9f, h}, {0.6f, -r * 0.2f, h + 0.6f}, 0.1f, false);
-  paint(mark, {1, 1, 1});
-  k.append(mark);
+  Mesh k = prism(8, r, r * 0.85f, 0, h, false, false);
+  const float top = r * 0.85f;
+  const int32_t c = k.add_vertex({0, 0, h}, {0, 0, 1});
+  for (int i = 0; i < 8; ++i) k.add_vertex({top * std::cos(i * PI / 4), top * std::sin(i * PI / 4), h}, {0, 0, 1});
+  for (int i = 0; i < 8; ++i) k.add_tri(c, c + 1 + i, c + 1 + (i + 1) % 8);
+  const int32_t m = k.add_vertex({-0.7f, -top, h + 0.3f}, {0, 0, 1});
+  k.add_vertex({0.7f, -top, h + 0.3f}, {0, 0, 1});
+  k.add_vertex({0.7f, -top * 0.2f, h + 0.3f}, {0, 0, 1});
+  k.add_vertex({-0.7f, -top * 0.2f, h + 0.3f}, {0, 0, 1});
+  k.add_tri(m, m + 1, m + 2);
+  k.add_tri(m, m + 2, m + 3);
   return k;
 }
 
@@ -344,7 +354,7 @@ SceneDef make_studio(const std::string& root) {
     o.emitter.colour = {0.35f, 0.8f, 1.0f};
     o.emitter.colour_spread = {0.3f, 0.3f, 0.1f};
     o.emitter.power = 1;
-    o.emitter.delta_power = 0.006f;
+    o.emitter.delta_power = 0.01f;
     o.emitter.per_call = 2;
     o.emitter.size = 2.2f;
   }
@@ -359,7 +369,7 @@ SceneDef make_studio(const std::string& root) {
     lamp->emitter.colour = {0.35f, 0.3f, 0.22f};
     lamp->emitter.colour_spread = {0.1f, 0.1f, 0.1f};
     lamp->emitter.power = 1;
-    lamp->emitter.delta_power = 0.004f;
+    lamp->emitter.delta_power = 0.008f;
     lamp->emitter.per_call = 1;
     lamp->emitter.size = 2.0f;
   }
