@@ -173,7 +173,7 @@ TEST(Program, LogFollowsTheRegistrationTableAndEscapeEndsTheRun) {
   Staged staged;
   nj::test::write_file(staged.dir + "/memdebug.txt", "");
   std::remove((staged.dir + "/memdebug.txt").c_str());
-  nj::test::Process process = nj::test::start(staged.program(), batch({"-v"}));
+  nj::test::Process process = nj::test::start(staged.program(), batch({"-v", "-bmark"}));
   const std::string window = nj::test::wait_for_window(process.pid);
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(wait_for_running(window));
@@ -203,6 +203,10 @@ TEST(Program, LogFollowsTheRegistrationTableAndEscapeEndsTheRun) {
   EXPECT_EQ(cpu[2].rfind("Frequency: ", 0), 0u);
   EXPECT_EQ(lines.back(), "[exit] call : Base ...");
   EXPECT_FALSE(nj::test::exists(staged.dir + "/memdebug.txt"));
+  // A run cut short writes no benchmark results, even with "-bmark".
+  EXPECT_FALSE(nj::test::exists(staged.dir + "/benchmarkresult.txt"));
+  EXPECT_FALSE(nj::test::exists(staged.dir + "/benchmarkresult.dat"));
+  EXPECT_TRUE(result.err.empty()) << result.err;
 }
 
 TEST(Program, ClosingTheWindowOrASignalEndsTheRunNormally) {
