@@ -348,30 +348,32 @@ SceneDef make_studio(const std::string& root) {
   {
     ObjectDef& o = *std::find_if(s.objects.begin(), s.objects.end(), [](const ObjectDef& d) { return d.name == "display"; });
     o.pos = {0, 36, 126};
-    o.emitter.enabled = true;
-    o.emitter.velocity = {0, 0.1f, 0.7f};
-    o.emitter.velocity_spread = {2.4f, 0.4f, 0.5f};
-    o.emitter.colour = {0.35f, 0.8f, 1.0f};
-    o.emitter.colour_spread = {0.3f, 0.3f, 0.1f};
-    o.emitter.power = 1;
-    o.emitter.delta_power = 0.01f;
-    o.emitter.per_call = 2;
-    o.emitter.size = 2.2f;
+    o.emitter = {
+        .enabled = true,
+        .velocity = {0, 0.1f, 0.7f},
+        .velocity_spread = {2.4f, 0.4f, 0.5f},
+        .colour = {0.35f, 0.8f, 1.0f},
+        .colour_spread = {0.3f, 0.3f, 0.1f},
+        .delta_power = 0.01f,
+        .per_call = 2,
+        .size = 2.2f
+    };
   }
   for (int l = 0; l < 2; ++l) {
     ObjectDef* lamp = nullptr;
     for (auto& o : s.objects)
       if (o.name == "lamp " + std::to_string(l)) lamp = &o;
     lamp->pos = {l == 0 ? -300.0f : 300.0f, -60, 600};
-    lamp->emitter.enabled = true;
-    lamp->emitter.velocity = {0, 0, -0.5f};
-    lamp->emitter.velocity_spread = {1.0f, 1.0f, 0.4f};
-    lamp->emitter.colour = {0.35f, 0.3f, 0.22f};
-    lamp->emitter.colour_spread = {0.1f, 0.1f, 0.1f};
-    lamp->emitter.power = 1;
-    lamp->emitter.delta_power = 0.008f;
-    lamp->emitter.per_call = 1;
-    lamp->emitter.size = 2.0f;
+    lamp->emitter = {
+        .enabled = true,
+        .velocity = {0, 0, -0.5f},
+        .velocity_spread = {1.0f, 1.0f, 0.4f},
+        .colour = {0.35f, 0.3f, 0.22f},
+        .colour_spread = {0.1f, 0.1f, 0.1f},
+        .delta_power = 0.008f,
+        .per_call = 1,
+        .size = 2.0f
+    };
   }
 
   s.lights[0] = {"key light", true, {200, -900, 900}, {0.12f, 0.11f, 0.1f}, {1.0f, 0.9f, 0.78f}, {1, 0.95f, 0.9f}, {}};
@@ -512,15 +514,16 @@ SceneDef make_ongyi1(const std::string& root) {
       const float x = -2400 + (f + 60 + e * 30) * 4800.0f / 607;
       o.track.push_back({f, {x, path6(x) + (e - 1) * 220.0f, 10}});
     }
-    o.emitter.enabled = true;
-    o.emitter.velocity = {0, 0, 0.7f};
-    o.emitter.velocity_spread = {2.5f, 2.5f, 0.6f};
-    o.emitter.colour = hues[e] * 0.8f;
-    o.emitter.colour_spread = {0.2f, 0.2f, 0.2f};
-    o.emitter.power = 1;
-    o.emitter.delta_power = 0.01f;
-    o.emitter.per_call = 2;
-    o.emitter.size = 3.0f;
+    o.emitter = {
+        .enabled = true,
+        .velocity = {0, 0, 0.7f},
+        .velocity_spread = {2.5f, 2.5f, 0.6f},
+        .colour = hues[e] * 0.8f,
+        .colour_spread = {0.2f, 0.2f, 0.2f},
+        .delta_power = 0.01f,
+        .per_call = 2,
+        .size = 3.0f
+    };
   }
   // Two coloured lights travel with the camera; a faint moon from above.
   s.lights[0] = {"moon", true, {-2000, -3000, 4000}, {0.05f, 0.05f, 0.1f}, {0.25f, 0.3f, 0.5f}, {0.3f, 0.3f, 0.5f}, {}};

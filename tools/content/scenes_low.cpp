@@ -320,15 +320,16 @@ SceneDef make_part2(const std::string& root) {
     translate(p, at);
     ObjectDef& o = s.object("pedestal" + std::to_string(i), p, stone_m);
     o.pos = at + V3{0, 0, 145};
-    o.emitter.enabled = true;
-    o.emitter.velocity = {0, 0, 1.5f};
-    o.emitter.velocity_spread = {1.4f, 1.4f, 1.0f};
-    o.emitter.colour = {1.0f, 0.55f + 0.05f * i, 0.2f};
-    o.emitter.colour_spread = {0.1f, 0.3f, 0.2f};
-    o.emitter.power = 1;
-    o.emitter.delta_power = 0.014f;
-    o.emitter.per_call = 2;
-    o.emitter.size = 3.5f;
+    o.emitter = {
+        .enabled = true,
+        .velocity = {0, 0, 1.5f},
+        .velocity_spread = {1.4f, 1.4f, 1.0f},
+        .colour = {1.0f, 0.55f + 0.05f * i, 0.2f},
+        .colour_spread = {0.1f, 0.3f, 0.2f},
+        .delta_power = 0.014f,
+        .per_call = 2,
+        .size = 3.5f
+    };
   }
   {  // the floor, with pools of light under the figures baked in
     Mesh f = grid(-1600, -1600, 1600, 1600, 0, 32, 32, 1.0f / 200.0f);
@@ -614,30 +615,32 @@ SceneDef make_part3(const std::string& root) {
     o.visible = false;
     for (int f = 0; f <= 420; f += 20) o.track.push_back({f, pos(static_cast<float>(f) + 25) + V3{0, 0, 10}});
     o.track.push_back({440, {TUNNEL_END - 400, 0, TUNNEL_Z}});
-    o.emitter.enabled = true;
-    o.emitter.velocity = {-2.0f, 0, 0};
-    o.emitter.velocity_spread = {3.0f, 3.5f, 3.5f};
-    o.emitter.colour = {1.0f, 0.6f, 0.25f};
-    o.emitter.colour_spread = {0.1f, 0.4f, 0.3f};
-    o.emitter.power = 1;
-    o.emitter.delta_power = 0.02f;
-    o.emitter.per_call = 3;
-    o.emitter.size = 1.6f;
+    o.emitter = {
+        .enabled = true,
+        .velocity = {-2.0f, 0, 0},
+        .velocity_spread = {3.0f, 3.5f, 3.5f},
+        .colour = {1.0f, 0.6f, 0.25f},
+        .colour_spread = {0.1f, 0.4f, 0.3f},
+        .delta_power = 0.02f,
+        .per_call = 3,
+        .size = 1.6f
+    };
   }
   {
     ObjectDef& o = s.object("fireflies", emitter_mesh(), street_m);
     o.visible = false;
     o.track.push_back({0, {CITY_END + 200, 0, 80}});
     for (int f = 860; f <= 1317; f += 20) o.track.push_back({f, pos(static_cast<float>(f) + 40) + V3{0, 0, 20}});
-    o.emitter.enabled = true;
-    o.emitter.velocity = {0, 0, 0.3f};
-    o.emitter.velocity_spread = {4.0f, 4.0f, 2.0f};
-    o.emitter.colour = {0.55f, 1.0f, 0.45f};
-    o.emitter.colour_spread = {0.3f, 0.2f, 0.4f};
-    o.emitter.power = 1;
-    o.emitter.delta_power = 0.008f;
-    o.emitter.per_call = 3;
-    o.emitter.size = 3.0f;
+    o.emitter = {
+        .enabled = true,
+        .velocity = {0, 0, 0.3f},
+        .velocity_spread = {4.0f, 4.0f, 2.0f},
+        .colour = {0.55f, 1.0f, 0.45f},
+        .colour_spread = {0.3f, 0.2f, 0.4f},
+        .delta_power = 0.008f,
+        .per_call = 3,
+        .size = 3.0f
+    };
   }
   return s;
 }
