@@ -8,7 +8,10 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_C_FLAGS_INIT -m32)
-set(CMAKE_CXX_FLAGS_INIT -m32)
+# GCC 12 warns of impossible 2 GB overlapping copies inside std::string when
+# it inlines 32-bit string code (a known false alarm); the 64-bit build keeps
+# the warning.
+set(CMAKE_CXX_FLAGS_INIT "-m32 -Wno-restrict")
 set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
