@@ -179,6 +179,21 @@ std::string check_interface(const std::string& name, std::set<std::string>& text
   return line.str();
 }
 
+// The lit tile under a foot is centred on trunc(round(x) / 200) * 200 (and
+// likewise for y) and 200 wide: count the frames of the part in which a
+// foot near the floor is outside it.
+int planted_feet_off_their_tiles(const mocap_io::MOCAP_SCENE& take) {
+  auto tile_of = [](float v) { return static_cast<float>(static_cast<int32_t>(std::nearbyint(v)) / 200 * 200); };
+  int off = 0;
+  for (int32_t f = 20; f < std::min<int32_t>(take.NUMOFKEYS, 1004); ++f)
+    for (int foot : {71, 79}) {
+      const auto& q = take.CONTROL[foot].POSITION[f];
+      if (q.Z > 10) continue;
+      if (std::fabs(q.X - tile_of(q.X)) > 100 || std::fabs(q.Y - tile_of(q.Y)) > 100) ++off;
+    }
+  return off;
+}
+
 std::string check_mocap() {
   const std::string file = "Data/built.mcd";
   mocap_io::MOCAP_SCENE take;
@@ -197,8 +212,10 @@ std::string check_mocap() {
     }
     for (int32_t i = 0; i < take.NUMOFCONTROLS; ++i) top = std::max(top, c[i].POSITION[f].Z);
   }
-  need(head_lo > 140 && head_hi < 200, file, "the head is not where a 180 cm figure has it");
-  need(foot_lo >= 0 && foot_lo < 10 && foot_hi < 40, file, "the feet leave the floor");
+  const float tall = 180 * FIGURE_SCALE_Z;
+  need(head_lo > 0.7f * tall && head_hi < 1.25f * tall, file, "the head is not where the figure's height has it");
+  need(foot_lo >= 0 && foot_lo < 10 && foot_hi < 100, file, "the feet leave the floor");
+  need(planted_feet_off_their_tiles(take) == 0, file, "a planted foot is beside its lit floor tile");
   std::ostringstream line;
   line << file << ": " << take.NUMOFCONTROLS << " controls, " << take.NUMOFKEYS << " frames, head "
        << num(head_lo, 1) << ".." << num(head_hi, 1) << " cm, feet " << num(foot_lo, 1) << ".." << num(foot_hi, 1)

@@ -1,5 +1,6 @@
 #include "interfaces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -398,13 +399,50 @@ IfeInterface make_ongyi(Studio& s) {
 IfeInterface make_greets(Studio& s) {
   IfeInterface in;
   in.comment = "greets: part 7, greetings beside the dancer";
+  {  // the night stage: a violet haze, a pool of light where the dancer
+     // stands, a panel behind the greetings; every edge the same dark colour,
+     // so the stretched picture never shows its opposite edge
+    Image stage(128, 96, 3);
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 128; ++x) {
+        const float u = (x + 0.5f) / 128, v = (y + 0.5f) / 96;  // v = 0 at the top
+        const float edge = smoothstep(0.0f, 0.08f, std::min({u, 1 - u, v, 1 - v}));
+        const float haze = 0.45f + 0.55f * v;
+        const float pdx = (u - 0.3f) / 0.28f, pdy = (v - 0.8f) / 0.16f;
+        const float pool = std::exp(-(pdx * pdx + pdy * pdy));
+        const float cone = std::exp(-std::pow((u - 0.3f) / (0.06f + 0.2f * v), 2.0f)) * v;
+        const float panel = smoothstep(0.6f, 0.64f, u) * smoothstep(0.04f, 0.12f, v) * smoothstep(0.04f, 0.12f, 1 - v);
+        const float seam = std::exp(-std::pow((u - 0.615f) / 0.006f, 2.0f)) * smoothstep(0.1f, 0.3f, v) *
+                           smoothstep(0.1f, 0.3f, 1 - v);
+        const float r = 0.10f * haze + 0.24f * pool + 0.09f * cone + 0.05f * panel + 0.22f * seam;
+        const float g = 0.06f * haze + 0.15f * pool + 0.07f * cone + 0.04f * panel + 0.16f * seam;
+        const float b = 0.22f * haze + 0.40f * pool + 0.16f * cone + 0.10f * panel + 0.40f * seam;
+        const float base = 0.02f;
+        stage.set(x, y, lerpf(base, r, edge), lerpf(base * 0.6f, g, edge), lerpf(base * 2, b, edge));
+      }
+    s.save("ife_stage.tga", stage);
+  }
+  IfeLayer stage;
+  stage.texture = "ife_stage.tga";
+  stage.label = "night stage";
+  stage.blend = 1;
+  {  // rises in the first bars, then breathes with the bars (a bar is 32.8 units)
+    const float bar = 1967.2f / 60.0f;
+    stage.keys.push_back(at(0, 512, 384, 1024, 768, 255, 0, 0, 0));
+    for (int b = 2; b <= 30; ++b) {
+      const float level = b < 4 ? 150.0f + 30 * b : ((b % 2 == 0) ? 255.0f : 205.0f);
+      stage.keys.push_back(at(static_cast<int>(std::lround(b * bar)), 512, 384, 1024, 768, 255, level, level,
+                              level, 0, 1));
+    }
+  }
+  in.layers.push_back(stage);
   const Pic head = s.text("ife_greets.tga", s.caption("greets"), s.bold, 52, 6);
   in.layers.push_back(card(head, "greetings", 800, 660, 20, 60, 920, 960, 255, 210, 140, 0, 0));
   const auto lines = source_lines(s.src.text_dir + "/greets.txt");
   const int start = 70;
   const int span = (880 - start) / static_cast<int>(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    const Pic g = s.text("ife_greet" + std::to_string(i) + ".tga", lines[i], s.regular, 30, 1);
+    const Pic g = s.text("ife_greet" + std::to_string(i) + ".tga", lines[i], s.regular, 34, 1);
     const int t0 = start + static_cast<int>(i) * span;
     const float y = 520 - static_cast<float>(i % 4) * 95;
     const int t3 = std::min(t0 + span * 3, 975);

@@ -24,9 +24,6 @@ struct Pose {
   float arm_swing[2]{};    // forward angle of the arm, radians
   float elbow[2]{};        // elbow bend, radians
   float finger_curl = 0.3f;
-  float step_width = 0;    // side step amplitude, cm
-  float step_fwd = 0;      // forward/back step amplitude, cm
-  float lift = 6;          // how high a stepping foot rises, cm
 };
 
 Pose mix(const Pose& a, const Pose& b, float t) {
@@ -41,9 +38,6 @@ Pose mix(const Pose& a, const Pose& b, float t) {
     p.elbow[s] = lerpf(a.elbow[s], b.elbow[s], t);
   }
   p.finger_curl = lerpf(a.finger_curl, b.finger_curl, t);
-  p.step_width = lerpf(a.step_width, b.step_width, t);
-  p.step_fwd = lerpf(a.step_fwd, b.step_fwd, t);
-  p.lift = lerpf(a.lift, b.lift, t);
   return p;
 }
 
@@ -67,8 +61,6 @@ Pose move_step_touch(float b) {
   p.elbow[0] = 1.2f + 0.3f * s;
   p.elbow[1] = 1.2f - 0.3f * s;
   p.finger_curl = 0.6f;
-  p.step_width = 22;
-  p.lift = 8;
   return p;
 }
 
@@ -85,8 +77,6 @@ Pose move_pump(float b) {
     p.elbow[s] = 0.55f - 0.4f * k;
   }
   p.finger_curl = 0.9f - 0.7f * k;
-  p.step_width = 8;
-  p.lift = 10;
   return p;
 }
 
@@ -103,9 +93,6 @@ Pose move_wings(float b) {
   p.arm_swing[0] = p.arm_swing[1] = 0.1f;
   p.elbow[0] = p.elbow[1] = 0.15f;
   p.finger_curl = 0.0f;
-  p.step_width = 14;
-  p.step_fwd = 10;
-  p.lift = 7;
   return p;
 }
 
@@ -123,27 +110,7 @@ Pose move_wave(float b) {
   p.elbow[0] = 0.35f + 0.25f * s;
   p.elbow[1] = 0.35f - 0.25f * s;
   p.finger_curl = 0.15f;
-  p.step_fwd = 20;
-  p.lift = 9;
   return p;
-}
-
-Pose dance_pose(float beat, float beats_per_bar) {
-  // Eight-bar phrases cycle through the four moves, one bar of crossfade.
-  const float phrase = 8 * beats_per_bar;
-  const float in_phrase = std::fmod(std::fmod(beat, 4 * phrase) + 4 * phrase, 4 * phrase);
-  const int move = static_cast<int>(in_phrase / phrase);
-  const float into = in_phrase - move * phrase;
-  auto pose_of = [&](int m) {
-    switch (((m % 4) + 4) % 4) {
-      case 0: return move_step_touch(beat);
-      case 1: return move_pump(beat);
-      case 2: return move_wings(beat);
-      default: return move_wave(beat);
-    }
-  };
-  const float fade = smoothstep(phrase - beats_per_bar, phrase, into);
-  return mix(pose_of(move), pose_of(move + 1), fade);
 }
 
 struct Frame {
@@ -216,31 +183,252 @@ void place_leg(Frame& fr, int base, V3 hip, V3 ankle, V3 fwd) {
   fr.at[base + 7] = ankle + fwd * 19.0f + V3{0, 0, -6.5f};
 }
 
-// Where a foot stands: side steps alternate feet every beat; the stepping
-// foot rises in the first half of its beat.
-V3 foot_offset(float beat, int side, const Pose& p, V3 out, V3 fwd) {
-  const float phase = beat * 0.5f + (side == 0 ? 0.0f : 0.5f);  // one step per two beats each
-  const float f = phase - std::floor(phase);
-  const float reach = std::sin(PI * std::min(1.0f, f * 2.0f));  // out and back in one beat
-  const float up = f < 0.5f ? std::sin(PI * f * 2.0f) : 0.0f;
-  return out * (p.step_width * reach) + fwd * (p.step_fwd * reach * (side == 0 ? 1.0f : -1.0f)) +
-         V3{0, 0, p.lift * up};
+// ---- the floor -------------------------------------------------------------
+//
+// The program lights the tile around (trunc(round(x) / 200) * 200, same for
+// y) under each foot, a 200-unit square centred there. Truncation towards
+// zero means a foot at x lies on its tile only when |x| mod 200 <= 100: on
+// the outer half of every tile but the middle one. Planted feet are nudged
+// into that half so the light is under them.
+constexpr float TILE = 200.0f;
+
+float onto_lit_half(float x) {
+  const int j = static_cast<int>(std::lround(x / TILE));
+  const float margin = 18.0f;
+  const float lo = j > 0 ? j * TILE + margin : j * TILE - (TILE / 2 - margin);
+  const float hi = j < 0 ? j * TILE - margin : j * TILE + (TILE / 2 - margin);
+  return clampf(x, lo, hi);
 }
 
-Frame dancer(float beat, float beats_per_bar, float seconds) {
-  const Pose p = dance_pose(beat, beats_per_bar);
-  // The dancer wanders over the floor on a slow figure eight and turns.
-  const float w = seconds * 2 * PI / 48.0f;
-  const V3 base{260.0f * std::sin(w), 150.0f * std::sin(2 * w), 0};
-  const float phrase = 8 * beats_per_bar;
-  const int move = static_cast<int>(std::floor(beat / phrase));
-  float yaw = 0.35f * std::sin(seconds * 0.4f) + w;
-  if (((move % 4) + 4) % 4 == 2) yaw += 2 * PI * smoothstep(0, phrase, beat - move * phrase);
-  const V3 fwd{std::cos(yaw), std::sin(yaw), 0};
-  const V3 left{-std::sin(yaw), std::cos(yaw), 0};
+V3 to_world(V3 body) { return {body.x * FIGURE_SCALE_XY, body.y * FIGURE_SCALE_XY, body.z * FIGURE_SCALE_Z}; }
+V3 to_body(V3 world) { return {world.x / FIGURE_SCALE_XY, world.y / FIGURE_SCALE_XY, world.z / FIGURE_SCALE_Z}; }
+
+// ---- the choreography --------------------------------------------------------
+//
+// Worked out beat by beat in whole floor tiles: where the dancer stands,
+// which way it faces, which foot steps (or both, for a jump) and which move
+// the arms do. Feet land on the beat; the stepping foot is in the air during
+// the second half of the beat before.
+enum class Arms { swing, pump, wings, wave };
+
+struct Beat {
+  V2 tile;          // the body's tile (may be between two tiles for wide stances)
+  float yaw = 0;    // facing, radians
+  int foot = 0;     // 0 left, 1 right, 2 both (a jump), -1 none (a tap in place)
+  float lift = 30;  // how high the stepping foot rises, body cm
+  float stance = 0.18f;  // half the distance between the feet across the body, tiles
+  Arms arms = Arms::swing;
+};
+
+constexpr int PLAN_FIRST = -8;   // beats before the part starts (the trail frames)
+constexpr int PLAN_BEATS = 150;  // enough for the whole take
+
+V2 add(V2 a, V2 b) { return {a.x + b.x, a.y + b.y}; }
+
+// A square walk of SIDE tiles a side, one tile a beat, turning at the corners.
+void walk_square(std::vector<Beat>& plan, int from, int beats, V2 corner, int side, Arms arms) {
+  static const V2 dirs[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  V2 at = corner;
+  for (int b = 0; b < beats; ++b) {
+    const int leg = (b / side) % 4;
+    at = add(at, dirs[leg]);
+    Beat& x = plan[from + b - PLAN_FIRST];
+    x.tile = at;
+    x.yaw = leg * PI / 2;
+    x.foot = (from + b) & 1;
+    x.lift = 26;
+    x.arms = arms;
+  }
+}
+
+// Rocking on a wide stance across two tiles, tapping each foot in turn.
+void rock(std::vector<Beat>& plan, int from, int beats, V2 tile, float yaw, Arms arms) {
+  for (int b = 0; b < beats; ++b) {
+    Beat& x = plan[from + b - PLAN_FIRST];
+    x.tile = tile;
+    x.yaw = yaw;
+    x.foot = (from + b) & 1;
+    x.lift = 38;
+    x.stance = 0.5f;
+    x.arms = arms;
+  }
+}
+
+// Round a ring of eight tiles about CENTRE, a tile a beat, facing out: the
+// dancer spins once a lap.
+void ring(std::vector<Beat>& plan, int from, int beats, V2 centre, Arms arms) {
+  static const V2 around[8] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  for (int b = 0; b < beats; ++b) {
+    Beat& x = plan[from + b - PLAN_FIRST];
+    const int i = b % 8;
+    x.tile = add(centre, around[i]);
+    x.yaw = i * PI / 4 + PI / 2 + 2 * PI * (b / 8);
+    x.foot = (from + b) & 1;
+    x.lift = 34;
+    x.stance = 0.25f;
+    x.arms = arms;
+  }
+}
+
+// A zig-zag march LEN tiles forward along X, then back.
+void zigzag(std::vector<Beat>& plan, int from, int beats, V2 start, int len, Arms arms) {
+  V2 at = start;
+  for (int b = 0; b < beats; ++b) {
+    const int lap = b / len;
+    const float dir = lap % 2 == 0 ? 1.0f : -1.0f;
+    at = add(at, {dir, b % 2 == 0 ? 1.0f : -1.0f});
+    Beat& x = plan[from + b - PLAN_FIRST];
+    x.tile = at;
+    x.yaw = lap % 2 == 0 ? 0.0f : PI;
+    x.yaw += 4 * PI * (lap / 2);  // keep turning the same way
+    x.foot = (from + b) & 1;
+    x.lift = 40;
+    x.stance = 0.22f;
+    x.arms = arms;
+  }
+}
+
+// Jumps every other beat to the next corner of a square, landing wide;
+// taps on the beats between.
+void jumps(std::vector<Beat>& plan, int from, int beats, V2 corner, Arms arms) {
+  static const V2 hops[4] = {{2, 0}, {0, 2}, {-2, 0}, {0, -2}};
+  V2 at = corner;
+  for (int b = 0; b < beats; ++b) {
+    Beat& x = plan[from + b - PLAN_FIRST];
+    if (b % 2 == 0) at = add(at, hops[(b / 2) % 4]);
+    x.tile = at;
+    x.yaw = (b / 2) * PI / 2;
+    x.foot = b % 2 == 0 ? 2 : -1;
+    x.lift = b % 2 == 0 ? 45.0f : 0.0f;
+    x.stance = 0.5f;
+    x.arms = arms;
+  }
+}
+
+// Each move starts where the one before ended, so no foot has to cross the
+// floor at a change.
+std::vector<Beat> choreography() {
+  std::vector<Beat> plan(PLAN_BEATS - PLAN_FIRST);
+  auto last = [&](int beat) { return plan[beat - PLAN_FIRST]; };
+  walk_square(plan, PLAN_FIRST, 24, {-2, -2}, 4, Arms::swing);  // bars 1-4: walking in
+  const Beat walked = last(15);
+  const V2 aside{-std::sin(walked.yaw) * 0.5f, std::cos(walked.yaw) * 0.5f};
+  rock(plan, 16, 16, add(walked.tile, aside), walked.yaw, Arms::pump);  // bars 5-8: the beat drops
+  const V2 rocked = last(31).tile;
+  ring(plan, 32, 32, {std::round(rocked.x) - 1, std::round(rocked.y)}, Arms::wings);  // bars 9-16: spinning
+  zigzag(plan, 64, 32, last(63).tile, 8, Arms::wave);  // bars 17-24: the choir
+  jumps(plan, 96, 20, last(95).tile, Arms::pump);      // bars 25-29: leaps
+  rock(plan, 116, PLAN_BEATS - 116, last(115).tile, last(115).yaw, Arms::wave);  // the last bar and after
+  return plan;
+}
+
+Pose arms_pose(Arms a, float beat) {
+  switch (a) {
+    case Arms::swing: return move_step_touch(beat);
+    case Arms::pump: return move_pump(beat);
+    case Arms::wings: return move_wings(beat);
+    default: return move_wave(beat);
+  }
+}
+
+// Where each toe is planted after the step of beat B lands (world units).
+struct Plants {
+  V3 toe[2];
+  float yaw = 0;
+};
+
+Plants plants_of(const Beat& x) {
+  const float c = std::cos(x.yaw), s = std::sin(x.yaw);
+  const V2 left{-s * x.stance, c * x.stance};
+  Plants p;
+  p.yaw = x.yaw;
+  for (int side = 0; side < 2; ++side) {
+    const float sign = side == 0 ? 1.0f : -1.0f;
+    const float wx = (x.tile.x + sign * left.x) * TILE, wy = (x.tile.y + sign * left.y) * TILE;
+    p.toe[side] = {onto_lit_half(wx), onto_lit_half(wy), 0};
+  }
+  return p;
+}
+
+float ease(float f) { return f * f * (3 - 2 * f); }
+
+float unwrap_towards(float from, float to) {
+  while (to - from > PI) to -= 2 * PI;
+  while (to - from < -PI) to += 2 * PI;
+  return to;
+}
+
+// The toes at a moment of the dance (world units) and the facing.
+struct Feet {
+  V3 toe[2];
+  float yaw = 0;
+  float air = 0;  // 0..1: how far both feet are off the floor together
+};
+
+Feet feet_at(const std::vector<Beat>& plan, float beat) {
+  const int last = static_cast<int>(plan.size()) - 1;
+  const int b = std::clamp(static_cast<int>(std::floor(beat)), PLAN_FIRST, PLAN_FIRST + last - 1);
+  const float f = clampf(beat - b, 0, 1);
+  // Each foot rests where its latest step put it; the step of beat b+1
+  // moves it during the second half of this beat.
+  Feet out;
+  const Beat& next = plan[b + 1 - PLAN_FIRST];
+  float yaw_now = plan[b - PLAN_FIRST].yaw;
+  const float yaw_next = unwrap_towards(yaw_now, next.yaw);
+  out.yaw = lerpf(yaw_now, yaw_next, ease(clampf((f - 0.3f) / 0.7f, 0, 1)));
+  for (int side = 0; side < 2; ++side) {
+    // The latest beat at or before b whose step moved this foot.
+    int rest = b;
+    while (rest > PLAN_FIRST) {
+      const int foot = plan[rest - PLAN_FIRST].foot;
+      if (foot == side || foot == 2) break;
+      --rest;
+    }
+    const V3 from = plants_of(plan[rest - PLAN_FIRST]).toe[side];
+    out.toe[side] = from;
+    const bool moves = next.foot == side || next.foot == 2 || next.foot == -1;
+    if (!moves || f < 0.45f) continue;
+    const bool tap = next.foot == -1;
+    const float s = (f - 0.45f) / 0.55f;
+    const V3 to = tap ? from : plants_of(next).toe[side];
+    const float lift = tap ? 18.0f * (side == (b & 1) ? 1.0f : 0.0f) : next.lift;
+    out.toe[side] = lerp(from, to, ease(s));
+    out.toe[side].z = lift * FIGURE_SCALE_Z * std::sin(PI * s);
+    if (next.foot == 2) out.air = std::sin(PI * s);
+  }
+  return out;
+}
+
+Frame dancer(const std::vector<Beat>& plan, float beat) {
+  const int b = std::clamp(static_cast<int>(std::floor(beat)), PLAN_FIRST, PLAN_FIRST + static_cast<int>(plan.size()) - 2);
+  const float f = beat - b;
+  const Beat& now = plan[b - PLAN_FIRST];
+  const Beat& next = plan[b + 1 - PLAN_FIRST];
+  Pose p = arms_pose(now.arms, beat);
+  if (next.arms != now.arms) p = mix(p, arms_pose(next.arms, beat), smoothstep(0, 1, f));
+  const Feet feet = feet_at(plan, beat);
+
+  const V3 fwd{std::cos(feet.yaw), std::sin(feet.yaw), 0};
+  const V3 left{-std::sin(feet.yaw), std::cos(feet.yaw), 0};
+  V3 toe[2], ankle[2];
+  for (int s = 0; s < 2; ++s) {
+    toe[s] = to_body(feet.toe[s]) + V3{0, 0, 2.0f};
+    ankle[s] = toe[s] - fwd * 19.0f + V3{0, 0, 6.5f};
+  }
+  // The pelvis rides between the ankles, as low as the legs need to reach
+  // them and lower still on the beat; a jump lifts it with the feet.
+  V3 base = lerp(ankle[0], ankle[1], 0.5f);
+  base.z = 0;
+  float hip_z = 93.0f - p.bounce + 35.0f * feet.air;
+  for (int s = 0; s < 2; ++s) {
+    const V3 hip = base + left * (s == 0 ? 10.0f : -10.0f);
+    const float dx = ankle[s].x - hip.x, dy = ankle[s].y - hip.y;
+    const float reach = 88.0f * 88.0f - (dx * dx + dy * dy);
+    hip_z = std::min(hip_z, std::min(ankle[0].z, ankle[1].z) + 4.0f + std::sqrt(std::max(0.0f, reach)));
+  }
+  hip_z = std::max(hip_z, 62.0f);  // a foot out of reach leaves its leg straight instead
 
   Frame fr{};
-  const float hip_z = 93.0f - p.bounce;
   const V3 c = base + V3{0, 0, hip_z};
   const V3 lean = left * std::sin(p.sway);
   auto spine = [&](float h) { return c + UP * h + lean * h; };
@@ -248,27 +436,27 @@ Frame dancer(float beat, float beats_per_bar, float seconds) {
   const V3 tf = normalize(fwd * std::cos(p.twist) - left * std::sin(p.twist));
 
   fr.at[0] = c - fwd * 8.0f + UP * -3.0f;  // sacrum
-  fr.at[1] = c;
+  // The camera looks at marker 1: at the navel rather than the pelvis it
+  // rides higher, sees the floor from above and frames raised arms too.
+  fr.at[1] = spine(24);
   fr.at[2] = spine(14);
   fr.at[3] = spine(30);
   fr.at[4] = spine(46);
   fr.at[5] = spine(58) + tf * (p.nod * 0.3f);
   fr.at[6] = spine(66) + tf * (2.0f + p.nod * 0.6f) - UP * (p.nod * 0.3f);
   fr.at[7] = spine(78) + tf * (3.0f + p.nod) - UP * (p.nod * 0.5f);
-  fr.at[8] = spine(52) + tl * 19.0f;  // left shoulder
 
   // Left arm: 8 shoulder .. 15 thumb base, fingers 16-35.
   place_arm(fr, 8, 16, spine(52) + tl * 19.0f, tl, tf, p, 0);
   // Right arm: 36 shoulder .. 43 thumb base, fingers 44-63.
   place_arm(fr, 36, 44, spine(52) - tl * 19.0f, tl * -1.0f, tf, p, 1);
 
-  const V3 hip_l = c + left * 10.0f - UP * 4.0f;
-  const V3 hip_r = c - left * 10.0f - UP * 4.0f;
-  const V3 stance_l = base + left * 12.0f + V3{0, 0, 8.5f};
-  const V3 stance_r = base - left * 12.0f + V3{0, 0, 8.5f};
-  place_leg(fr, 64, hip_l, stance_l + foot_offset(beat, 0, p, left, fwd), fwd);
-  place_leg(fr, 72, hip_r, stance_r + foot_offset(beat, 1, p, left * -1.0f, fwd), fwd);
-  for (auto& v : fr.at) v.z = std::max(v.z, 1.0f);
+  place_leg(fr, 64, c + left * 10.0f - UP * 4.0f, ankle[0], fwd);
+  place_leg(fr, 72, c - left * 10.0f - UP * 4.0f, ankle[1], fwd);
+  for (auto& v : fr.at) {
+    v.z = std::max(v.z, 1.0f);
+    v = to_world(v);
+  }
   return fr;
 }
 
@@ -290,11 +478,11 @@ const char* const MARKER_NAMES[MOCAP_CONTROLS] = {
 void make_mocap(const std::string& path, const DanceTempo& tempo) {
   std::vector<std::vector<mocap_io::MOCAP_VECTOR>> tracks(MOCAP_CONTROLS,
                                                           std::vector<mocap_io::MOCAP_VECTOR>(MOCAP_FRAMES));
+  const std::vector<Beat> plan = choreography();
   for (int f = 0; f < MOCAP_FRAMES; ++f) {
     const double seconds = (f - MOCAP_FIRST_SHOWN) * MOCAP_FRAME_MS / 1000.0;
     const double beat = seconds * tempo.bpm / 60.0;
-    const Frame fr = dancer(static_cast<float>(beat), static_cast<float>(tempo.beats_per_bar),
-                            static_cast<float>(seconds));
+    const Frame fr = dancer(plan, static_cast<float>(beat));
     for (int c = 0; c < MOCAP_CONTROLS; ++c) tracks[c][f] = {fr.at[c].x, fr.at[c].y, fr.at[c].z};
   }
   std::vector<mocap_io::MOCAP_CONTROL> controls(MOCAP_CONTROLS);
