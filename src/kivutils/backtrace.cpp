@@ -7,6 +7,7 @@
 
 #include "kivutils/logger.h"
 #include "kivutils/misc.h"
+#include "kivutils/sys.h"
 #include "kivutils/wm.h"
 
 #if defined(__GLIBC__)
@@ -129,7 +130,7 @@ void MYERRORPROC(int32_t ERRNO, void* ADDRESS, void* FRAME) {
     log_frames(FRAME);
     logger::LOG("--- [backtrace] ---");
   }
-  MSGBOX(RUNTIME_ERROR_MESSAGE);
+  end_with_message(RUNTIME_ERROR_MESSAGE, EXIT_CODE_RUNTIME_ERROR);
 }
 
 void install_error_handler() {

@@ -39,6 +39,21 @@ inline constexpr int32_t SYS_TIMER = 10;
 
 inline constexpr int SYS_SLOTS = 32;
 
+// Exit statuses of the program, so that a person or a script can tell a good
+// run from a failed one; each failure road has its own code.
+// A normal end: the timeline ran out, Escape, the window closed, SIGINT or
+// SIGTERM (also during loading), the benchmark's results shown.
+inline constexpr int32_t EXIT_CODE_NORMAL = 0;
+// The Base or window-manager module, or the window, could not be started.
+inline constexpr int32_t EXIT_CODE_START_FAILED = 1;
+// A switch without a usable value ("-synth").
+inline constexpr int32_t EXIT_CODE_BAD_SWITCH = 2;
+// A fatal error reported in a message (missing or damaged data, memory misuse).
+inline constexpr int32_t EXIT_CODE_FATAL_MESSAGE = 3;
+// The run-time error report: an I/O error, an invalid memory access, a division
+// by zero, abort(), an uncaught exception.
+inline constexpr int32_t EXIT_CODE_RUNTIME_ERROR = 4;
+
 extern TEILISTENTRY INITLIST[SYS_SLOTS];
 extern TEILISTENTRY EXITLIST[SYS_SLOTS];
 extern bool INITSYSINITIALIZED;

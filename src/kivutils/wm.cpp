@@ -44,7 +44,7 @@ void bind_wm(Proc& proc, const char* name) {
   std::fputs(text, stdout);
   std::fputs("\n", stdout);
   std::fflush(stdout);
-  SYSEXIT(0);
+  SYSEXIT(EXIT_CODE_START_FAILED);
 }
 
 }  // namespace
@@ -85,8 +85,10 @@ void SYSWMDONE() {
   WMLIB = nullptr;
 }
 
-void MSGBOX(std::string_view STR) {
-  const std::string text(STR);
+void MSGBOX(std::string_view STR) { end_with_message(STR, EXIT_CODE_FATAL_MESSAGE); }
+
+void end_with_message(std::string_view text_view, int32_t exit_code) {
+  const std::string text(text_view);
   if (WMLIB) {
     if (WMDONE) WMDONE();
     if (MSGBOX_) MSGBOX_(text.c_str());
@@ -96,7 +98,7 @@ void MSGBOX(std::string_view STR) {
     std::fputs("\n", stderr);
   }
   logger::LOG(text);
-  SYSEXIT(0);
+  SYSEXIT(exit_code);
 }
 
 void WMSETTITLE(std::string_view TITLE) {

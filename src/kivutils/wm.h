@@ -42,8 +42,12 @@ void SYSWMINIT();
 // Exit slot 2.
 void SYSWMDONE();
 
-// Closes the window, shows STR, logs it and ends through SYSEXIT(0).
+// Closes the window, shows STR, logs it and ends through
+// SYSEXIT(EXIT_CODE_FATAL_MESSAGE).
 [[noreturn]] void MSGBOX(std::string_view STR);
+// The same road with another exit status: the benchmark's results end a good
+// run, a bad switch or the run-time error report a failed one.
+[[noreturn]] void end_with_message(std::string_view text, int32_t exit_code);
 void WMSETTITLE(std::string_view TITLE);
 
 }  // namespace kivutils

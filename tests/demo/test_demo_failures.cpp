@@ -1,9 +1,10 @@
 // A data tree with one file missing or cut short, and bad switches: the run
-// ends with a clear message and status 0, never with a crash.
+// ends with a clear message and its failure status, never with a crash.
 #include <gtest/gtest.h>
 
 #include "demo_run.h"
 #include "kivutils/backtrace.h"
+#include "kivutils/sys.h"
 
 namespace {
 
@@ -65,11 +66,12 @@ TEST(DemoData, EveryMissingOrCutFileEndsWithItsMessage) {
     nj::test::run_demo(run, options);
     nj::test::remove_tree(conf_dir);
     EXPECT_FALSE(run.result.timed_out);
-    EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_FALSE(run.result.err.empty());
     if (!damage.message.empty()) {
       EXPECT_EQ(run.result.err, damage.message);
+      EXPECT_EQ(run.result.status, nj::test::status_for_message(damage.message));
     } else {
+      EXPECT_EQ(run.result.status, nj::test::status_for_message(run.result.err));
       // Cut files: a message that names the file, or the run-time error report.
       const std::string name = std::string(damage.file).substr(std::string(damage.file).find('/') + 1);
       EXPECT_TRUE(run.result.err == RUNTIME_ERROR || run.result.err.find(name) != std::string::npos)
@@ -97,7 +99,7 @@ TEST(DemoSwitches, SynthWithoutAUsableTrackNumberSaysSo) {
     options.args = c.args;
     nj::test::run_demo(run, options);
     EXPECT_FALSE(run.result.timed_out);
-    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.status, kivutils::EXIT_CODE_BAD_SWITCH);
     EXPECT_EQ(run.result.err.rfind(c.begins, 0), 0u) << run.result.err;
   }
 }

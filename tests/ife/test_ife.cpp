@@ -10,6 +10,7 @@
 #include "ife/ife_main.h"
 #include "ife/ife_parse.h"
 #include "kivutils/backtrace.h"
+#include "kivutils/sys.h"
 #include "render_fixture.h"
 #include "test_support.h"
 
@@ -312,7 +313,7 @@ TEST_F(IfeBadFiles, MalformedFilesEndNamingFileAndLine) {
     SCOPED_TRACE(c.reason);
     const ProbeResult r = load(c.text);
     const std::string message = "Error occoured ! Interface file error. ( Interfaces/bad.ife " + c.reason + " )";
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
     EXPECT_EQ(r.err, message + "\n");
     EXPECT_NE(r.log.find(message), std::string::npos);
     EXPECT_EQ(r.out, "");
@@ -350,7 +351,7 @@ TEST_F(IfeBadFiles, MissingOrShortFilesAreRunTimeErrorsAndMissingTexturesLoaderE
     auto files = c.files;
     files.emplace_back("Textures/layer.png", picture);
     const ProbeResult r = run_probe({"ife", "Interfaces/bad.ife", "-v"}, files);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, nj::test::status_for_message(c.err));
     EXPECT_EQ(r.err, c.err + "\n");
     EXPECT_NE(r.log.find(c.log), std::string::npos) << r.log;
     EXPECT_EQ(r.out, "");

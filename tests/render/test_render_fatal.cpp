@@ -1,8 +1,9 @@
 // Fatal roads of the texture manager and the scene renderer, in a child
-// process: the message on stderr, exit status 0, the message in the log.
+// process: the message on stderr, the fatal-message exit status, the message in the log.
 #include <gtest/gtest.h>
 
 #include "kivutils/backtrace.h"
+#include "kivutils/sys.h"
 #include "render_fixture.h"
 #include "test_support.h"
 
@@ -20,7 +21,7 @@ class RenderFatal : public ::testing::Test {
 };
 
 void expect_message(const ProbeResult& r, const std::string& message) {
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
   EXPECT_EQ(r.err, message + "\n");
   EXPECT_NE(r.log.find(message), std::string::npos) << r.log;
 }

@@ -152,7 +152,7 @@ TEST_F(Bindings, GlAndGluBindFromTheWindowManagersLibrary) {
 TEST(GlBinding, MissingEntryPointsThatTheProgramCallsAreNamed) {
   nj::test::ProbeRun probe;
   nj::test::run_probe(probe, {"gl-without-gl", "", "-v"});
-  EXPECT_EQ(probe.result.status, 0);
+  EXPECT_EQ(probe.result.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
   EXPECT_EQ(probe.result.err.rfind("Sorry, your OpenGL library lacks functions this program needs: "
                                    "glClearColor, glClear, ",
                                    0),

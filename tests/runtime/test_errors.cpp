@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "kivutils/backtrace.h"
+#include "kivutils/sys.h"
 #include "probe.h"
 
 using nj::test::ProbeRun;
@@ -30,7 +31,7 @@ TEST(RuntimeError, EachFaultLogsItsNumberAndBacktraceThenEndsThroughTheMessage) 
     SCOPED_TRACE(c.scenario);
     ProbeRun probe;
     run_probe(probe, {c.scenario, "", "-v"});
-    EXPECT_EQ(probe.result.status, 0);
+    EXPECT_EQ(probe.result.status, kivutils::EXIT_CODE_RUNTIME_ERROR);
     EXPECT_EQ(probe.result.err, MESSAGE + "\n");
     const std::vector<std::string> lines = probe.log_lines();
     auto first = std::find(lines.begin(), lines.end(), "--- [backtrace] ---");
@@ -60,7 +61,7 @@ TEST(RuntimeError, EachFaultLogsItsNumberAndBacktraceThenEndsThroughTheMessage) 
 TEST(RuntimeError, WithoutLoggingOnlyTheMessageAndAnOrderlyEnd) {
   ProbeRun probe;
   run_probe(probe, {"io-error"});
-  EXPECT_EQ(probe.result.status, 0);
+  EXPECT_EQ(probe.result.status, kivutils::EXIT_CODE_RUNTIME_ERROR);
   EXPECT_EQ(probe.result.err, MESSAGE + "\n");
   EXPECT_FALSE(probe.has("debug.log"));
 }

@@ -4,6 +4,7 @@
 
 #include "kivutils/kivmem.h"
 #include "kivutils/misc.h"
+#include "kivutils/sys.h"
 #include "probe.h"
 
 using nj::test::ProbeRun;
@@ -47,7 +48,7 @@ TEST(TrackedMemory, MisuseEndsTheProgramWithItsMessageAndReport) {
     SCOPED_TRACE(c.variant);
     ProbeRun probe;
     run_probe(probe, {"memory", c.variant, c.switch_text});
-    EXPECT_EQ(probe.result.status, 0);
+    EXPECT_EQ(probe.result.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
     EXPECT_EQ(probe.result.err, std::string(c.message) + "\n");
     EXPECT_EQ(probe.has("memdebug.txt"), c.report);
     if (std::string(c.variant) == "twice") {

@@ -8,6 +8,7 @@
 #include <regex>
 #include <cstdlib>
 
+#include "kivutils/sys.h"
 #include "test_support.h"
 
 // Xlib last: its macros (None, Bool) clash with the test framework.
@@ -102,7 +103,7 @@ TEST(Program, WithoutTheBaseModuleSaysSoAndEndsWithStatus1) {
 TEST(Program, WithoutTheWindowManagerModuleSaysSo) {
   Staged staged({.without_modules = {"WM"}});
   const RunResult result = nj::test::run(staged.program(), batch({"-v"}));
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, kivutils::EXIT_CODE_START_FAILED);
   EXPECT_EQ(result.out, "WM not loaded, please reinstall this software.\n");
   const auto lines = staged.log_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "WM not loaded, please reinstall this software."),
@@ -129,7 +130,7 @@ TEST(Program, MissingLibrariesEndThroughTheMessageBox) {
     RunOptions options = batch({"-v"});
     if (!c.libs.empty()) options.env["NIGHTJAR_LIBS"] = c.libs;
     const RunResult result = nj::test::run(staged.program(), options);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
     EXPECT_EQ(result.err, c.message + "\n");
     const auto lines = staged.log_lines();
     ASSERT_GE(lines.size(), 2u);
@@ -147,7 +148,7 @@ TEST(Program, AnImageLoaderOfAnotherVersionIsRefused) {
     RunOptions options = batch();
     options.env["NIGHTJAR_FAKE_TL_VERSION"] = version;
     const RunResult result = nj::test::run(staged.program(), options);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
     EXPECT_EQ(result.err, std::string("!!! Velvet Vuvivez Loader version mismatch, detected version 0.") +
                               version + ", but i need 0.4 !!!\n");
   }

@@ -1,11 +1,12 @@
 // Scene files and configuration texts that end the program, each run in a
-// child process: the message on stderr, exit status 0, nothing loaded.
+// child process: the message on stderr, the fatal-message exit status, nothing loaded.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "3dloom/_3dl_io.h"
 #include "kivutils/backtrace.h"
+#include "kivutils/sys.h"
 #include "scene_fixture.h"
 #include "test_support.h"
 
@@ -140,7 +141,7 @@ TEST_F(SceneFatal, DamagedSceneFilesEndWithAMessageNamingTheFile) {
     SCOPED_TRACE(c.what);
     const std::string path = file_with("bad" + std::to_string(n++) + ".3dl", c.bytes);
     const nj::test::RunResult r = probe({"load", path});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, nj::test::status_for_message(with_path(c.message, path)));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, with_path(c.message, path) + "\n");
   }
@@ -148,14 +149,14 @@ TEST_F(SceneFatal, DamagedSceneFilesEndWithAMessageNamingTheFile) {
 
 TEST_F(SceneFatal, MissingSceneFileIsNamed) {
   const nj::test::RunResult r = probe({"load", stage_dir + "/none.3dl"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
   EXPECT_EQ(r.err, "File (" + stage_dir + "/none.3dl) not found.\n");
 }
 
 TEST_F(SceneFatal, TheMessageIsLoggedWithV) {
   const std::string path = file_with("logged.3dl", int_chunk(CDOBJECTS, 0, -1));
   const nj::test::RunResult r = probe({"load", path, "-v"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
   EXPECT_NE(nj::test::read_file(stage_dir + "/debug.log")
                 .find("Scene file (" + path + ") is corrupt: the object count -1 does not fit"),
             std::string::npos);
@@ -189,7 +190,7 @@ TEST_F(SceneFatal, BadConfigurationLines) {
     SCOPED_TRACE(c.what);
     const std::string path = file_with("bad" + std::to_string(n++) + ".cfg", c.text);
     const nj::test::RunResult r = probe({"config", stage_dir + "/tiny.3dl", path});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, nj::test::status_for_message(c.message));
     if (c.message.empty()) {
       EXPECT_EQ(r.out, "loaded\n");
       EXPECT_EQ(r.err, "");
@@ -204,14 +205,14 @@ TEST_F(SceneFatal, BadConfigurationLines) {
 TEST_F(SceneFatal, PackingErrorNamesResultSizeIdAndIndex) {
   // Without zlib the first packed chunk (the scene name) fails with 54.
   const nj::test::RunResult r = probe({"save-without-zlib", stage_dir + "/out.3dl"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
   EXPECT_EQ(r.err, "Packing error! 54 256 3 0\n");
 }
 
 TEST_F(SceneFatal, SceneWithACountButNoArrayIsNotWritten) {
   const std::string out = stage_dir + "/broken.3dl";
   const nj::test::RunResult r = probe({"save-without-vertices", out});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
   EXPECT_EQ(r.err, "Scene file (" + out + ") cannot be written: object 0 (box) has 3 vertices "
                    "but no list of them.\n");
   EXPECT_FALSE(nj::test::exists(out));

@@ -1,5 +1,5 @@
 // The fatal roads of the sound units, each in a child process: the exact
-// message on stderr and in the log, exit status 0, and the exit procedures
+// message on stderr and in the log, the fatal-message exit status, and the exit procedures
 // run on the way out.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ogg_writer.h"
+#include "kivutils/sys.h"
 #include "test_support.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST(SoundFatal, EachRoadEndsWithItsMessage) {
     options.env["NIGHTJAR_BATCH"] = "1";
     auto result = nj::test::run(program_dir + "/test_sound_probe", options);
 
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, kivutils::EXIT_CODE_FATAL_MESSAGE) << result.err;
     EXPECT_TRUE(has_line(result.err, c.message)) << "stderr: " << result.err;
     EXPECT_EQ(result.out.find("end"), std::string::npos) << result.out;
     const std::string log = nj::test::read_file(program_dir + "/debug.log");

@@ -214,6 +214,13 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
+int status_for_message(std::string message) {
+  if (!message.empty() && message.back() == '\n') message.pop_back();
+  if (message.empty()) return kivutils::EXIT_CODE_NORMAL;
+  if (message == kivutils::RUNTIME_ERROR_MESSAGE) return kivutils::EXIT_CODE_RUNTIME_ERROR;
+  return kivutils::EXIT_CODE_FATAL_MESSAGE;
+}
+
 bool have_display() {
   const char* display = std::getenv("DISPLAY");
   return display && *display;

@@ -80,4 +80,9 @@ std::vector<std::string> split_lines(const std::string& text);
 // True when an X display is available (tests of windows and GL skip without).
 bool have_display();
 
+// The exit status of a run whose stderr is MESSAGE (with or without its line
+// end): 0 for none, the run-time error report's code for its fixed message,
+// the fatal-message code for any other.
+int status_for_message(std::string message);
+
 }  // namespace nj::test

@@ -246,7 +246,7 @@ TEST_F(Sync, DamagedFilesEndTheProgram) {
     options.args.insert(options.args.end(), c.args.begin(), c.args.end());
     options.env.emplace("CI", "1");
     const nj::test::RunResult r = nj::test::run(stage + "/test_sync_probe", options);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, nj::test::status_for_message(c.message));
     std::string want = c.message;
     if (const auto at = want.find('@'); at != std::string::npos) want.replace(at, 1, path);
     EXPECT_EQ(r.err, want.empty() ? "" : want + "\n");

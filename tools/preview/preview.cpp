@@ -44,7 +44,8 @@ const char* const USAGE =
     "\n"
     "Needs an X display (Xvfb works). Relative paths are taken from the current\n"
     "folder. A file that cannot be loaded ends the tool with the program's own\n"
-    "message on stderr and exit status 0; bad switches end it with status 2.\n";
+    "message on stderr and exit status 3 (4 for a read error: the program's\n"
+    "run-time error report); bad switches end it with status 2.\n";
 
 struct Options {
   std::string scene, textures = "Textures", config;

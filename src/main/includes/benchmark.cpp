@@ -129,7 +129,7 @@ std::vector<std::string> benchmark_report_lines(const std::string& result_line) 
 void write_benchmark_results() {
   write_result_record();
   write_report();
-  kivutils::MSGBOX("Results: " + S);
+  kivutils::end_with_message("Results: " + S, kivutils::EXIT_CODE_NORMAL);
 }
 
 }  // namespace demo

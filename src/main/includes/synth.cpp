@@ -29,13 +29,16 @@ void check_synth_channel(bool channel_given, const char* text) {
   const int tracks = kivmusicsync::INSTRUMENTNUM;
   const std::string range = tracks > 0 ? "0 to " + kivutils::int_to_str(tracks - 1) : "none";
   if (!channel_given) {
-    kivutils::MSGBOX(std::string("The switch \"-synth\" needs a sync track number (") + range +
-                     "), for example: nightjar -synth 3. Given: \"" + (text ? text : "") + "\".");
+    kivutils::end_with_message(std::string("The switch \"-synth\" needs a sync track number (") +
+                                   range + "), for example: nightjar -synth 3. Given: \"" +
+                                   (text ? text : "") + "\".",
+                               kivutils::EXIT_CODE_BAD_SWITCH);
   }
   if (SYNTHCHANNEL >= static_cast<uint32_t>(tracks)) {
-    kivutils::MSGBOX("The sync data \"Data/demo21.msd\" has no track " +
-                     kivutils::int_to_str(SYNTHCHANNEL) + " for \"-synth\"; its tracks are " +
-                     range + ".");
+    kivutils::end_with_message("The sync data \"Data/demo21.msd\" has no track " +
+                                   kivutils::int_to_str(SYNTHCHANNEL) +
+                                   " for \"-synth\"; its tracks are " + range + ".",
+                               kivutils::EXIT_CODE_BAD_SWITCH);
   }
 }
 
