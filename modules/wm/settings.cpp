@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,7 +13,9 @@
 namespace wm_settings {
 namespace {
 
-// A whole number within min..max, or (text set) any text, blanks trimmed.
+// A whole number within min..max, or (text set) any text, blanks trimmed,
+// or (names set) one of the names, stored as its index, or (real set) a
+// decimal number within real_min..real_max.
 struct Key {
   const char* name;
   const char* env;
@@ -20,9 +23,15 @@ struct Key {
   int32_t min;
   int32_t max;
   std::string Settings::*text = nullptr;
+  const char* const* names = nullptr;  // null-terminated
+  float Settings::*real = nullptr;
+  float real_min = 0;
+  float real_max = 0;
 };
 
 constexpr int32_t kMaxInt = 2147483647;
+
+const char* const kAspectNames[] = {"keep", "stretch", nullptr};
 
 const Key kKeys[] = {
     {"width", "NIGHTJAR_WIDTH", &Settings::width, 1, 16384},
@@ -32,6 +41,8 @@ const Key kKeys[] = {
     {"quality", "NIGHTJAR_QUALITY", &Settings::quality, 0, 2},
     {"nosound", "NIGHTJAR_NOSOUND", &Settings::nosound, 0, 1},
     {"batch", "NIGHTJAR_BATCH", &Settings::batch, 0, 1},
+    {"aspect", "NIGHTJAR_ASPECT", &Settings::aspect, 0, 1, nullptr, kAspectNames},
+    {"render_scale", "NIGHTJAR_RENDER_SCALE", nullptr, 0, 0, nullptr, nullptr, &Settings::render_scale, 0.1f, 1.0f},
     {"capture_dir", "NIGHTJAR_CAPTURE_DIR", nullptr, 0, 0, &Settings::capture_dir},
     {"capture_fps", "NIGHTJAR_CAPTURE_FPS", &Settings::capture_fps, 1, 1000},
     {"capture_start", "NIGHTJAR_CAPTURE_START", &Settings::capture_start, 0, kMaxInt},
@@ -60,11 +71,36 @@ bool parse_value(std::string_view text, const Key& key, int32_t& value) {
   return true;
 }
 
+bool same_name(std::string_view text, const char* name) {
+  return text.size() == std::char_traits<char>::length(name) && strncasecmp(text.data(), name, text.size()) == 0;
+}
+
+// The index of the name `text` stands for (any case), or false.
+bool parse_name(std::string_view text, const Key& key, int32_t& value) {
+  text = trim(text);
+  for (int32_t i = 0; key.names[i] != nullptr; ++i) {
+    if (same_name(text, key.names[i])) {
+      value = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A finite decimal number within the key's range, or false.
+bool parse_real(std::string_view text, const Key& key, float& value) {
+  std::string copy(trim(text));
+  if (copy.empty()) return false;
+  char* end = nullptr;
+  float parsed = std::strtof(copy.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(parsed) || parsed < key.real_min || parsed > key.real_max) return false;
+  value = parsed;
+  return true;
+}
+
 const Key* find_key(std::string_view name) {
   for (const auto& key : kKeys) {
-    if (name.size() == std::char_traits<char>::length(key.name) &&
-        strncasecmp(name.data(), key.name, name.size()) == 0)
-      return &key;
+    if (same_name(name, key.name)) return &key;
   }
   return nullptr;
 }
@@ -75,8 +111,14 @@ void apply_value(const Key& key, std::string_view text, Settings& settings) {
     settings.*(key.text) = std::string(trim(text));
     return;
   }
+  if (key.real != nullptr) {
+    float real = 0;
+    if (parse_real(text, key, real)) settings.*(key.real) = real;
+    return;
+  }
   int32_t value = 0;
-  if (parse_value(text, key, value)) settings.*(key.field) = value;
+  const bool good = key.names != nullptr ? parse_name(text, key, value) : parse_value(text, key, value);
+  if (good) settings.*(key.field) = value;
 }
 
 void apply_line(std::string_view line, Settings& settings) {

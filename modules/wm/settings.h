@@ -8,6 +8,10 @@
 
 namespace wm_settings {
 
+// Values of the aspect setting: "keep" the picture's 4:3 shape inside the
+// window, or "stretch" it over the whole window.
+enum Aspect : int32_t { ASPECT_KEEP = 0, ASPECT_STRETCH = 1 };
+
 struct Settings {
   int32_t width = 800;
   int32_t height = 600;
@@ -16,6 +20,9 @@ struct Settings {
   int32_t quality = 0;
   int32_t nosound = 0;
   int32_t batch = 0;
+  // Picture shape and size (screen.h).
+  int32_t aspect = ASPECT_KEEP;
+  float render_scale = 1.0f;  // drawing size / shown size, 0.1..1
   // Deterministic capture (capture.h); an empty folder = no capture.
   std::string capture_dir;
   int32_t capture_fps = 30;

@@ -11,6 +11,7 @@
 #include "capture.h"
 #include "exit_request.h"
 #include "keys.h"
+#include "screen.h"
 #include "settings.h"
 
 namespace {
@@ -22,10 +23,9 @@ struct WindowState {
   bool sdl_started = false;
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  int32_t width = 0;       // drawable size while a window is open
-  int32_t height = 0;
   int32_t colour_bits = 24;
   void (*step_timer)() = nullptr;
+  void (*log)(const char*) = nullptr;
 };
 
 WindowState g_wm;
@@ -47,6 +47,12 @@ bool start_sdl_video() {
   if (g_wm.sdl_started) return true;
   // Our own SIGINT/SIGTERM handlers stay in place (exit_request.h).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Full screen covers the desktop at its own mode: switching to another
+  // window leaves ours as it is, with its context.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Windows: window sizes in points, the drawable in the screen's pixels.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "Video cannot be started: %s\n", SDL_GetError());
     return false;
@@ -71,10 +77,15 @@ void request_gl_attributes(int depth_bits) {
 // fails (nothing is left open then).
 bool open_window(const char* title, int depth_bits) {
   request_gl_attributes(depth_bits);
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
-  if (settings().fullscreen != 0) flags |= SDL_WINDOW_FULLSCREEN;
-  g_wm.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings().width,
-                                 settings().height, flags);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+  SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings().width, settings().height};
+  if (settings().fullscreen != 0) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Made over the whole desktop from the start: without a window manager
+    // to carry out the full-screen request the window still covers it.
+    SDL_GetDisplayBounds(0, &place);
+  }
+  g_wm.window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
   if (g_wm.window == nullptr) return false;
   g_wm.context = SDL_GL_CreateContext(g_wm.window);
   if (g_wm.context != nullptr && SDL_GL_MakeCurrent(g_wm.window, g_wm.context) == 0) return true;
@@ -86,16 +97,46 @@ bool open_window(const char* title, int depth_bits) {
 }
 
 void read_context_facts() {
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(g_wm.window, &w, &h);
-  g_wm.width = w;
-  g_wm.height = h;
   int r = 0, g = 0, b = 0, a = 0;
   SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &r);
   SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &g);
   SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &b);
   SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &a);
   g_wm.colour_bits = r + g + b + a >= 32 ? 32 : 24;
+}
+
+// A line in the program's log (Base's dbgLog, when Base is loaded globally;
+// dropped while the log is off).
+void log_line(const std::string& text) {
+  if (g_wm.log == nullptr) g_wm.log = reinterpret_cast<void (*)(const char*)>(dlsym(RTLD_DEFAULT, "dbgLog"));
+  if (g_wm.log != nullptr) g_wm.log(text.c_str());
+}
+
+wm_screen::Layout wanted_layout(int32_t screen_width, int32_t screen_height) {
+  return wm_screen::layout(screen_width, screen_height, settings().aspect, settings().render_scale);
+}
+
+// The size the program draws at; before the window opens, the one the
+// settings' window size would give.
+wm_screen::Layout program_layout() {
+  if (g_wm.window != nullptr) return wm_screen::current();
+  return wanted_layout(settings().width, settings().height);
+}
+
+// Lays the picture out in the drawable as it is now; the program draws at
+// the new size from the next frame on.
+void lay_out_picture() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(g_wm.window, &w, &h);
+  if (w <= 0 || h <= 0) return;  // minimised: keep the last layout
+  const wm_screen::Layout wanted = wanted_layout(w, h);
+  if (wanted == wm_screen::current()) return;
+  const wm_screen::Layout layout = wm_screen::start(wanted);
+  wm_capture::set_frame_size(layout.screen_width, layout.screen_height);
+  int points_w = 0, points_h = 0;
+  SDL_GetWindowSize(g_wm.window, &points_w, &points_h);
+  log_line("[wm] Window " + std::to_string(points_w) + "x" + std::to_string(points_h) + " (" + std::to_string(w) +
+           "x" + std::to_string(h) + " pixels), " + wm_screen::describe(layout));
 }
 
 void step_base_clock() {
@@ -111,6 +152,7 @@ void handle_event(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) wm_exit::request();
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) lay_out_picture();
       // Keys released while another window has the focus never reach us.
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) wm_keys::clear();
       break;
@@ -170,13 +212,14 @@ int32_t wmInit(const char* title) {
   SDL_GL_SetSwapInterval(settings().vsync != 0 && !wm_capture::active() ? 1 : 0);
   if (settings().fullscreen != 0) SDL_ShowCursor(SDL_DISABLE);
   read_context_facts();
-  wm_capture::set_frame_size(g_wm.width, g_wm.height);
+  lay_out_picture();
   wm_keys::clear();
   return 0;
 }
 
 int32_t wmDone(void) {
   if (g_wm.context != nullptr) {
+    wm_screen::stop();
     SDL_GL_MakeCurrent(g_wm.window, nullptr);
     SDL_GL_DeleteContext(g_wm.context);
     g_wm.context = nullptr;
@@ -203,12 +246,13 @@ int32_t wmUnLoad(void) {
   wm_exit::clear();
   wm_keys::clear();
   g_wm.step_timer = nullptr;
+  g_wm.log = nullptr;
   return 0;
 }
 
-int32_t wmGetWidth(void) { return g_wm.window != nullptr ? g_wm.width : settings().width; }
+int32_t wmGetWidth(void) { return program_layout().width; }
 
-int32_t wmGetHeight(void) { return g_wm.window != nullptr ? g_wm.height : settings().height; }
+int32_t wmGetHeight(void) { return program_layout().height; }
 
 int32_t wmGetDepth(void) { return g_wm.colour_bits; }
 
@@ -239,6 +283,7 @@ int32_t wmUpdate(void) {
     handle_events();
     return 1;
   }
+  wm_screen::present();
   wm_capture::before_present(g_wm.gl_library);
   SDL_GL_SwapWindow(g_wm.window);
   handle_events();

@@ -6,7 +6,8 @@
 // in). Calls the Base module's StepTimer after each presented frame when the
 // Base module is loaded globally (found with dlsym(RTLD_DEFAULT,
 // "StepTimer")); capture mode also needs Base's SetStepRate, SetResetTime,
-// GetResetCount and GetTime that way.
+// GetResetCount and GetTime that way, and the window's layout goes to the
+// program's log through Base's dbgLog ("[wm] Window ...").
 //
 // Settings (see settings.h): "nightjar.cfg" in the directory above this
 // module's own Modules/ folder (the program's directory), lines
@@ -15,7 +16,16 @@
 //   key         env                   default  range
 //   width       NIGHTJAR_WIDTH        800      1..16384
 //   height      NIGHTJAR_HEIGHT       600      1..16384
-//   fullscreen  NIGHTJAR_FULLSCREEN   0        0..1 (switches display mode)
+//   fullscreen  NIGHTJAR_FULLSCREEN   0        0..1: cover the desktop at its
+//                                              own resolution (no mode
+//                                              switch), cursor hidden
+//   aspect      NIGHTJAR_ASPECT       keep     keep: the picture in the
+//                                              largest centred 4:3 area,
+//                                              black bars; stretch: the
+//                                              whole window (screen.h)
+//   render_scale NIGHTJAR_RENDER_SCALE 1       0.1..1: draw the picture at
+//                                              this fraction of its shown
+//                                              size, scaled up to show it
 //   vsync       NIGHTJAR_VSYNC        1        0..1
 //   quality     NIGHTJAR_QUALITY      0        0..2 (texture quality)
 //   nosound     NIGHTJAR_NOSOUND      0        0..1
@@ -47,12 +57,15 @@
 //                    16 as a fall-back; double buffered), vsync; 1 on failure
 //                    with the reason on stderr. With a window already open it
 //                    only sets the title. Calls wmPreInit when that has not
-//                    run. The viewport is left as the context gives it.
+//                    run. Sizes are the drawable's pixels (HiDPI); the
+//                    viewport is set to the drawing size.
 //   wmDone()         closes window and context; 0 (also when none is open)
 //   wmUnLoad()       wmDone, ends capture mode (Base clock back to the wall
 //                    clock, reset time 0), SDL_Quit, closes GL, restores
 //                    signal handlers; 0
-//   wmGetWidth/Height  settings, or the drawable size after wmInit
+//   wmGetWidth/Height  the size the program draws at (screen.h): the
+//                    picture area of the drawable times render_scale; before
+//                    wmInit the same from the settings' window size
 //   wmGetDepth       colour bits of the context, 32 or 24 (24 before wmInit)
 //   wmGetFrequency   display refresh rate, 60 when unknown
 //   wmGetMemorySize  MB of RAM
@@ -63,8 +76,11 @@
 //   wmExitRequest    1 once the window was closed, SIGINT/SIGTERM came or
 //                    a capture reached its end time (or failed to write)
 //   wmSetTitle(text) 0, or 1 when no window is open
-//   wmUpdate()       in capture mode first writes the back buffer as a
-//                    PNG (capture.h); presents, handles events, then steps
+//   wmUpdate()       shows the picture in its area when it was drawn at
+//                    another size (screen.h); in capture mode then writes
+//                    the whole back buffer, bars included, as a PNG
+//                    (capture.h); presents, handles events (a resized window
+//                    gets a new layout for the next frame), then steps
 //                    the Base clock (StepTimer) once per presented frame; 0,
 //                    or 1 when no window is open (events are handled anyway,
 //                    no step, no capture)

@@ -63,7 +63,8 @@ const char* const kSettingVariables[] = {
     "NIGHTJAR_WIDTH",         "NIGHTJAR_HEIGHT",        "NIGHTJAR_FULLSCREEN",  "NIGHTJAR_VSYNC",
     "NIGHTJAR_QUALITY",       "NIGHTJAR_NOSOUND",       "NIGHTJAR_BATCH",       "NIGHTJAR_CAPTURE_DIR",
     "NIGHTJAR_CAPTURE_FPS",   "NIGHTJAR_CAPTURE_START", "NIGHTJAR_CAPTURE_END", "NIGHTJAR_CAPTURE_EVERY",
-    "NIGHTJAR_CAPTURE_LOADING"};
+    "NIGHTJAR_CAPTURE_LOADING",
+    "NIGHTJAR_ASPECT",        "NIGHTJAR_RENDER_SCALE"};
 
 // Clears every NIGHTJAR_* setting variable for the scope.
 struct CleanSettingsEnv {
@@ -103,6 +104,7 @@ TEST(WmSettings, FileBesideTheProgramThenEnvironment) {
        1, 0, 0},
   };
   CleanSettingsEnv clean;
+  ScopedEnv whole_window("NIGHTJAR_ASPECT", "stretch");  // the drawing size is then the window size
   TempDir dir;
   Wm wm(stage_module(dir, "WM"));
   ASSERT_TRUE(wm.complete()) << dlerror();
@@ -125,6 +127,7 @@ TEST(WmSettings, FileBesideTheProgramThenEnvironment) {
 
 TEST(WmSettings, SettingsFileIsFoundFromTheModuleNotTheWorkingDirectory) {
   CleanSettingsEnv clean;
+  ScopedEnv whole_window("NIGHTJAR_ASPECT", "stretch");
   TempDir dir, elsewhere;
   Wm wm(stage_module(dir, "WM"));
   ASSERT_TRUE(wm.complete());

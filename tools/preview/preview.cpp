@@ -174,6 +174,9 @@ int main(int argc, char** argv) {
   set_env("NIGHTJAR_WIDTH", std::to_string(o.width), false);
   set_env("NIGHTJAR_HEIGHT", std::to_string(o.height), false);
   set_env("NIGHTJAR_FULLSCREEN", "0", false);
+  // The picture is read back at exactly the size asked for.
+  set_env("NIGHTJAR_ASPECT", "stretch", false);
+  set_env("NIGHTJAR_RENDER_SCALE", "1", false);
   set_env("NIGHTJAR_VSYNC", "0", false);
   set_env("NIGHTJAR_NOSOUND", "1", false);
   set_env("NIGHTJAR_BATCH", "1", true);  // errors on stderr, no message box to wait for
