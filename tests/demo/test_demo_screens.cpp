@@ -37,7 +37,7 @@ struct Rect {
   int x, y, width, height;  // from the top left
 };
 
-// Mean colour of a block of `grid` x `grid` cells over the rectangle.
+// Mean colour of each of columns x rows blocks of the rectangle.
 std::vector<double> block_means(const Picture& p, const Rect& r, int columns, int rows) {
   std::vector<double> means;
   for (int by = 0; by < rows; ++by) {
