@@ -16,15 +16,7 @@
 #include <vector>
 
 #include "module_test_support.h"
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
+#include "png_read.h"
 
 using namespace module_test;
 
@@ -47,30 +39,6 @@ struct ScreenEnv {
     for (const auto& [name, value] : env) saved.push_back(std::make_unique<ScopedEnv>(name, value.c_str()));
   }
 };
-
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  Rgb at(int x, int y) const {  // y from the top
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-Image load_png(const std::string& path) {
-  Image image;
-  int channels = 0;
-  uint8_t* data = stbi_load(path.c_str(), &image.width, &image.height, &channels, 3);
-  if (data == nullptr) return image;
-  image.rgb.assign(data, data + static_cast<size_t>(image.width) * image.height * 3);
-  stbi_image_free(data);
-  return image;
-}
 
 struct Area {
   int x, y, width, height;  // in the window, origin bottom left
