@@ -13,8 +13,7 @@ namespace module_test {
 
 Image load_png(const std::string& path) {
   Image image;
-  int channels = 0;
-  uint8_t* data = stbi_load(path.c_str(), &image.width, &image.height, &channels, 3);
+  uint8_t* data = stbi_load(path.c_str(), &image.width, &image.height, &image.channels, 3);
   if (data == nullptr) return Image{};
   image.rgb.assign(data, data + static_cast<size_t>(image.width) * image.height * 3);
   stbi_image_free(data);

@@ -15,6 +15,7 @@ struct Rgb {
 // 8-bit RGB, top row first; empty (0 x 0) when the file cannot be read.
 struct Image {
   int width = 0, height = 0;
+  int channels = 0;  // the file's own: 3 for RGB
   std::vector<uint8_t> rgb;
   Rgb at(int x, int y) const {
     const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];

@@ -13,16 +13,8 @@
 #include <utility>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "module_test_support.h"
+#include "png_read.h"
 
 using namespace module_test;
 
@@ -169,10 +161,6 @@ using GlCapFn = void (*)(uint32_t);
 constexpr uint32_t GL_COLOR_BUFFER_BIT = 0x4000, GL_SCISSOR_TEST = 0x0C11;
 constexpr int kWidth = 160, kHeight = 120, kBand = 8;
 
-struct Rgb {
-  int r, g, b;
-};
-
 class WmCapture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -224,17 +212,11 @@ class WmCapture : public ::testing::Test {
   // The PNG is the frame drawn by present(colour), upright.
   void expect_frame(const std::string& name, Rgb colour) {
     SCOPED_TRACE(name);
-    int w = 0, h = 0, channels = 0;
-    std::unique_ptr<uint8_t, void (*)(void*)> px(stbi_load(shot(name).c_str(), &w, &h, &channels, 0),
-                                                 stbi_image_free);
-    ASSERT_NE(px, nullptr) << stbi_failure_reason();
-    ASSERT_EQ(w, kWidth);
-    ASSERT_EQ(h, kHeight);
-    ASSERT_EQ(channels, 3);
-    auto at = [&](int x, int y) {
-      const uint8_t* p = px.get() + (static_cast<size_t>(y) * w + x) * 3;
-      return Rgb{p[0], p[1], p[2]};
-    };
+    const Image px = load_png(shot(name));
+    ASSERT_EQ(px.width, kWidth);
+    ASSERT_EQ(px.height, kHeight);
+    ASSERT_EQ(px.channels, 3);
+    auto at = [&](int x, int y) { return px.at(x, y); };
     for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, kBand - 1}}) {
       Rgb top = at(x, y);
       EXPECT_TRUE(top.r == 255 && top.g == 255 && top.b == 255) << "top band at " << x << "," << y;
