@@ -262,67 +262,121 @@ IfeInterface make_test2(Studio& s) {
       }
     s.save("ife_bar.tga", bar);
   }
-  const float beat = 300.0f / 24.0f;
-  auto on_beat = [&](int i) { return static_cast<int>(std::lround(i * beat)); };
+  // A beat is 12.5 units; every beat but the last has a kick. Hits land on
+  // the unit at or just before the kick, never after it.
+  auto on_beat = [](int i) { return i * 25 / 2; };
+  const int beats = 24, kicks = 23;
+  auto bar_of = [](int beat) { return beat / 4; };
+  // Each bar has its own colour and layout.
+  const float palette[6][3] = {{170, 80, 255}, {60, 150, 255}, {255, 70, 170},
+                               {80, 230, 200}, {255, 140, 50}, {200, 170, 255}};
+  const V2 centres[6] = {{512, 384}, {330, 430}, {694, 338}, {512, 384}, {380, 300}, {512, 384}};
+  const bool side_by_side[6] = {false, true, true, false, true, false};
+  auto strength = [](int beat) { return beat % 4 == 0 ? 1.0f : (beat % 2 == 1 ? 0.8f : 0.6f); };
 
+  // The wash jumps in size and brightness on every kick and settles within
+  // a quarter of a second.
   IfeLayer wash;
   wash.texture = "ife_wash.tga";
   wash.label = "wash";
   wash.blend = 1;
-  for (int bar = 0; bar <= 6; ++bar) {
-    const int t = on_beat(bar * 4);
-    const float w = 1400 + 200 * (bar % 2);
-    wash.keys.push_back(at(t, 512, 384, w, w, 255, 255, 255, 255, bar * 20.0f, 1));
+  for (int b = 0; b < beats; ++b) {
+    const int t = on_beat(b);
+    const float* c = palette[bar_of(b)];
+    const float k = b < kicks ? strength(b) : 0.0f;
+    const float w = 1300 + 150 * (bar_of(b) % 2);
+    wash.keys.push_back(at(t, 512, 384, w * (1 + 0.3f * k), w * (1 + 0.3f * k), 255, c[0] * (0.3f + 0.5f * k),
+                           c[1] * (0.3f + 0.5f * k), c[2] * (0.3f + 0.5f * k), b * 5.0f, 1));
+    wash.keys.push_back(at(t + 5, 512, 384, w, w, 255, c[0] * 0.3f, c[1] * 0.3f, c[2] * 0.3f, b * 5.0f + 3));
   }
   in.layers.push_back(wash);
 
-  // Rings that kick on each beat, three colours in turn.
-  const float colours[3][3] = {{255, 120, 60}, {80, 160, 255}, {200, 90, 255}};
+  // A flash of the whole screen on every kick, hidden in between.
+  IfeLayer flash;
+  flash.texture = "white.tga";
+  flash.label = "kick flash";
+  flash.blend = 1;
+  for (int b = 0; b < kicks; ++b) {
+    const int t = on_beat(b);
+    const float* c = palette[bar_of(b)];
+    const float k = 0.4f * strength(b);
+    if (t >= 2) {
+      flash.keys.push_back(at(t - 2, 512, 384, 0, 0, 255, 0, 0, 0));
+      flash.keys.push_back(at(t - 1, 512, 384, 1024, 768, 255, 0, 0, 0));
+    }
+    flash.keys.push_back(at(t, 512, 384, 1024, 768, 255, 50 + c[0] * k, 50 + c[1] * k, 50 + c[2] * k, 0, 1));
+    flash.keys.push_back(at(t + 3, 512, 384, 1024, 768, 255, 0, 0, 0));
+    flash.keys.push_back(at(t + 4, 512, 384, 0, 0, 255, 0, 0, 0));
+  }
+  in.layers.push_back(flash);
+
+  // A ring bursts out of the bar's centre on every kick, three in turn.
   for (int ring = 0; ring < 3; ++ring) {
     IfeLayer l;
     l.texture = "ife_ring_thick.tga";
     l.label = "beat ring " + std::to_string(ring + 1);
     l.blend = 1;
-    for (int b = ring; b < 24; b += 3) {
+    for (int b = ring; b < kicks; b += 3) {
       const int t = on_beat(b);
-      const float c = b < 2 ? 0.0f : 1.0f;  // the first beats build up
-      const float* col = colours[ring];
-      l.keys.push_back(at(t, 512, 384, 140, 140, 255, col[0] * c, col[1] * c, col[2] * c, b * 15.0f, 1));
-      l.keys.push_back(at(t + 6, 512, 384, 520 + 40 * ring, 520 + 40 * ring, 255, col[0] * 0.5f * c,
-                          col[1] * 0.5f * c, col[2] * 0.5f * c, b * 15.0f + 10, 0));
-      l.keys.push_back(at(on_beat(b + 1), 512, 384, 700, 700, 255, 0, 0, 0, b * 15.0f + 15));
+      const float* c = palette[bar_of(b)];
+      const V2 o = centres[bar_of(b)];
+      const float k = strength(b);
+      if (t >= 1) l.keys.push_back(at(t - 1, o.x, o.y, 0, 0, 255, 0, 0, 0));
+      l.keys.push_back(at(t, o.x, o.y, 420, 420, 255, c[0] * k, c[1] * k, c[2] * k, b * 15.0f, 1));
+      l.keys.push_back(at(t + 8, o.x, o.y, 760, 760, 255, c[0] * 0.3f, c[1] * 0.3f, c[2] * 0.3f, b * 15.0f + 10));
+      l.keys.push_back(at(t + 15, o.x, o.y, 860, 860, 255, 0, 0, 0, b * 15.0f + 15));
+      l.keys.push_back(at(t + 16, o.x, o.y, 0, 0, 255, 0, 0, 0));
     }
     in.layers.push_back(l);
   }
-  // Squares turning against each other, flashing on the bars.
+  // Squares turning against each other, nested or side by side as the bar
+  // has it, jumping in size on every kick.
   for (int q = 0; q < 2; ++q) {
     IfeLayer l;
     l.texture = "ife_square.tga";
     l.label = "square " + std::to_string(q + 1);
     l.blend = 1;
     const float dir = q == 0 ? 1.0f : -1.0f;
-    for (int b = 0; b <= 24; b += 2) {
+    for (int b = 0; b < beats; ++b) {
+      const int bar = bar_of(b);
       const int t = on_beat(b);
-      const float kick = (b % 4 == 0) ? 1.0f : 0.55f;
-      const float size = (q == 0 ? 420.0f : 300.0f) * (b % 4 == 0 ? 1.1f : 1.0f);
-      l.keys.push_back(at(t, 512, 384, size, size, 255, 120 * kick, 200 * kick, 255 * kick,
-                          dir * b * 11.25f + 45, 1));
+      const float k = b < kicks ? strength(b) : 0.0f;
+      const float size = side_by_side[bar] ? 300.0f : (q == 0 ? 460.0f : 320.0f);
+      const float x = side_by_side[bar] ? (q == 0 ? 256.0f : 768.0f) : 512.0f;
+      const float* c = palette[(bar + 1 + q) % 6];
+      const float turn = dir * b * 11.25f + 45;
+      l.keys.push_back(at(t, x, 384, size * (1 + 0.22f * k), size * (1 + 0.22f * k), 255, c[0] * (0.4f + 0.6f * k),
+                          c[1] * (0.4f + 0.6f * k), c[2] * (0.4f + 0.6f * k), turn, 1));
+      l.keys.push_back(at(t + 5, x, 384, size, size, 255, c[0] * 0.4f, c[1] * 0.4f, c[2] * 0.4f, turn + dir * 6));
+      l.keys.push_back(at(on_beat(b + 1) - 1, x, 384, size, size, 255, c[0] * 0.35f, c[1] * 0.35f, c[2] * 0.35f,
+                          turn + dir * 11));
     }
     in.layers.push_back(l);
   }
-  // Bars of light sweeping up and down.
+  // Bars of light sweeping over the screen, across in one bar and up the
+  // next.
   for (int k = 0; k < 2; ++k) {
     IfeLayer l;
     l.texture = "ife_bar.tga";
     l.label = "sweep " + std::to_string(k + 1);
     l.blend = 1;
-    for (int b = 0; b <= 24; b += 4) {
-      const bool up = ((b / 4) + k) % 2 == 0;
-      l.keys.push_back(at(on_beat(b), 512, up ? 80.0f : 688.0f, 1200, 90, 255, 255, 140 + 60 * k, 80 + 120 * k, 0, 0));
+    for (int bar = 0; bar < 6; ++bar) {
+      const bool upright = bar % 2 == 1;
+      const bool forward = (bar / 2 + k) % 2 == 0;
+      const float from = forward ? 0.08f : 0.92f, to = 1 - from;
+      const float r = 255, g = 140 + 60 * k, bl = 80 + 120 * k;
+      auto place = [&](float f) -> V2 {
+        return upright ? V2{1024 * f, 384} : V2{512, 768 * f};
+      };
+      const V2 p0 = place(from), p1 = place(to);
+      const float len = upright ? 1000.0f : 1300.0f;
+      const float angle = upright ? 90.0f : 0.0f;
+      l.keys.push_back(at(on_beat(bar * 4), p0.x, p0.y, len, 90, 255, r, g, bl, angle));
+      l.keys.push_back(at(on_beat(bar * 4 + 4) - 1, p1.x, p1.y, len, 90, 255, r * 0.6f, g * 0.6f, bl * 0.6f, angle));
     }
     in.layers.push_back(l);
   }
-  // Type: three words, each held for two bars, flashing on its first beat.
+  // Type: three words, each held for two bars, jumping on every kick.
   const Pic w1 = s.text("ife_blend1.tga", s.caption("part4a"), s.bold, 110, 4, 0, true);
   const Pic w2 = s.text("ife_blend2.tga", s.caption("part4b"), s.regular, 86, 8, 0, true);
   const Pic w3 = s.text("ife_blend3.tga", s.caption("part4c"), s.regular, 76, 6, 0, true);
@@ -332,13 +386,17 @@ IfeInterface make_test2(Studio& s) {
     l.texture = words[i].name;
     l.label = "word " + std::to_string(i + 1);
     l.blend = 1;
-    const int t0 = on_beat(i * 8), t1 = on_beat(i * 8 + 7), t2 = on_beat(i * 8 + 8);
     const float w = words[i].w, h = words[i].h;
-    l.keys.push_back(at(t0, 512, 384, w * 1.2f, h * 1.2f, 255, 0, 0, 0, 0, 1));
-    l.keys.push_back(at(t0 + 2, 512, 384, w * 1.08f, h * 1.08f, 255, 255, 255, 255, 0, 1));
-    l.keys.push_back(at(t0 + 12, 512, 384, w, h, 255, 210, 200, 230));
-    l.keys.push_back(at(t1, 512, 384, w * 0.97f, h * 0.97f, 255, 190, 180, 220, 0, 2));
-    l.keys.push_back(at(t2, 512, 384, w * 0.9f, h * 0.9f, 255, 0, 0, 0));
+    for (int b = i * 8; b < i * 8 + 8; ++b) {
+      const int t = on_beat(b);
+      const float k = b < kicks ? strength(b) : 0.0f;
+      const float fade = b == i * 8 + 7 ? 0.0f : 1.0f;  // the last beat of its two bars fades it out
+      const float y = 384 + (b % 8 < 4 ? 0.0f : -20.0f);
+      if (b == i * 8 && t >= 1) l.keys.push_back(at(t - 1, 512, y, 0, 0, 255, 0, 0, 0));
+      l.keys.push_back(at(t, 512, y, w * (1 + 0.16f * k), h * (1 + 0.16f * k), 255, 255, 255, 255, 0, 1));
+      l.keys.push_back(at(t + 5, 512, y, w, h, 255, 215, 205, 235));
+      l.keys.push_back(at(on_beat(b + 1) - 1, 512, y, w * 0.99f, h * 0.99f, 255, 200 * fade, 190 * fade, 225 * fade));
+    }
     in.layers.push_back(l);
   }
   return in;
@@ -399,43 +457,51 @@ IfeInterface make_ongyi(Studio& s) {
 IfeInterface make_greets(Studio& s) {
   IfeInterface in;
   in.comment = "greets: part 7, greetings beside the dancer";
-  {  // the night stage: a violet haze, a pool of light where the dancer
-     // stands, a panel behind the greetings; every edge the same dark colour,
-     // so the stretched picture never shows its opposite edge
-    Image stage(128, 96, 3);
-    for (int y = 0; y < 96; ++y)
-      for (int x = 0; x < 128; ++x) {
-        const float u = (x + 0.5f) / 128, v = (y + 0.5f) / 96;  // v = 0 at the top
-        const float edge = smoothstep(0.0f, 0.08f, std::min({u, 1 - u, v, 1 - v}));
-        const float haze = 0.45f + 0.55f * v;
-        const float pdx = (u - 0.3f) / 0.28f, pdy = (v - 0.8f) / 0.16f;
-        const float pool = std::exp(-(pdx * pdx + pdy * pdy));
-        const float cone = std::exp(-std::pow((u - 0.3f) / (0.06f + 0.2f * v), 2.0f)) * v;
-        const float panel = smoothstep(0.6f, 0.64f, u) * smoothstep(0.04f, 0.12f, v) * smoothstep(0.04f, 0.12f, 1 - v);
-        const float seam = std::exp(-std::pow((u - 0.615f) / 0.006f, 2.0f)) * smoothstep(0.1f, 0.3f, v) *
-                           smoothstep(0.1f, 0.3f, 1 - v);
-        const float r = 0.10f * haze + 0.24f * pool + 0.09f * cone + 0.05f * panel + 0.22f * seam;
-        const float g = 0.06f * haze + 0.15f * pool + 0.07f * cone + 0.04f * panel + 0.16f * seam;
-        const float b = 0.22f * haze + 0.40f * pool + 0.16f * cone + 0.10f * panel + 0.40f * seam;
-        const float base = 0.02f;
-        stage.set(x, y, lerpf(base, r, edge), lerpf(base * 0.6f, g, edge), lerpf(base * 2, b, edge));
+  // A dim stage: a pool of light on the floor where the dancer stands and a
+  // panel behind the greetings. Two small quads rather than one over the
+  // whole screen: every pixel of an overlay costs a software renderer.
+  {  // the pool: broad and flat, so little of its quad is spent on black
+    Image pool(64, 64, 3);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const float dx = (x + 0.5f) / 32 - 1, dy = (y + 0.5f) / 32 - 1;
+        const float v = 1 - smoothstep(0.15f, 1.0f, std::sqrt(dx * dx + dy * dy));
+        pool.set(x, y, v, v, v);
       }
-    s.save("ife_stage.tga", stage);
+    s.save("ife_pool.tga", pool);
   }
-  IfeLayer stage;
-  stage.texture = "ife_stage.tga";
-  stage.label = "night stage";
-  stage.blend = 1;
-  {  // rises in the first bars, then breathes with the bars (a bar is 32.8 units)
+  {  // the panel: violet haze with a seam of light down its left edge; every
+     // edge the same black, so the stretched picture never shows the opposite one
+    Image panel(32, 128, 3);
+    for (int y = 0; y < 128; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const float u = (x + 0.5f) / 32, v = (y + 0.5f) / 128;
+        const float body = smoothstep(0.0f, 0.25f, u) * smoothstep(0.0f, 0.12f, v) * smoothstep(0.0f, 0.12f, 1 - v);
+        const float seam = std::exp(-std::pow((u - 0.1f) / 0.035f, 2.0f)) * smoothstep(0.05f, 0.3f, v) *
+                           smoothstep(0.05f, 0.3f, 1 - v);
+        const float haze = body * (0.55f + 0.45f * v);
+        panel.set(x, y, 0.13f * haze + 0.35f * seam, 0.09f * haze + 0.25f * seam, 0.30f * haze + 0.6f * seam);
+      }
+    s.save("ife_panel.tga", panel);
+  }
+  // Both rise in the first bars, then breathe with the bars (a bar is 32.8 units).
+  auto breathing = [](const std::string& texture, const std::string& label, float x, float y, float w, float h,
+                      V3 colour) {
+    IfeLayer l;
+    l.texture = texture;
+    l.label = label;
+    l.blend = 1;
     const float bar = 1967.2f / 60.0f;
-    stage.keys.push_back(at(0, 512, 384, 1024, 768, 255, 0, 0, 0));
+    l.keys.push_back(at(0, x, y, w, h, 255, 0, 0, 0));
     for (int b = 2; b <= 30; ++b) {
-      const float level = b < 4 ? 150.0f + 30 * b : ((b % 2 == 0) ? 255.0f : 205.0f);
-      stage.keys.push_back(at(static_cast<int>(std::lround(b * bar)), 512, 384, 1024, 768, 255, level, level,
-                              level, 0, 1));
+      const float level = b < 4 ? 0.6f + 0.12f * b : ((b % 2 == 0) ? 1.0f : 0.8f);
+      l.keys.push_back(at(static_cast<int>(std::lround(b * bar)), x, y, w, h, 255, colour.x * level,
+                          colour.y * level, colour.z * level, 0, 1));
     }
-  }
-  in.layers.push_back(stage);
+    return l;
+  };
+  in.layers.push_back(breathing("ife_pool.tga", "pool of light", 307, 200, 840, 500, {70, 40, 140}));
+  in.layers.push_back(breathing("ife_panel.tga", "panel", 826, 384, 396, 740, {255, 255, 255}));
   const Pic head = s.text("ife_greets.tga", s.caption("greets"), s.bold, 52, 6);
   in.layers.push_back(card(head, "greetings", 800, 660, 20, 60, 920, 960, 255, 210, 140, 0, 0));
   const auto lines = source_lines(s.src.text_dir + "/greets.txt");
