@@ -531,17 +531,22 @@ IfeInterface make_vovege(Studio& s) {
     }
     s.save("ife_dawnsky.tga", sky);
   }
-  {  // wisps of cloud, white with alpha
+  {  // wisps of cloud, white with alpha, thinning out towards every edge so
+     // that neither the quad's edges nor the wrapped picture show
     Image cloud(256, 256, 4);
     for (int y = 0; y < 256; ++y)
       for (int x = 0; x < 256; ++x) {
         const float n = fbm(x / 64.0f, y / 24.0f, 4, 5, 71u);
-        const float a = smoothstep(0.45f, 0.75f, n);
+        const float u = (x + 0.5f) / 256, v = (y + 0.5f) / 256;
+        const float window = smoothstep(0.0f, 0.3f, std::min(u, 1 - u)) * smoothstep(0.0f, 0.2f, std::min(v, 1 - v));
+        const float a = smoothstep(0.45f, 0.75f, n) * window;
         cloud.set(x, y, 1, 0.85f, 0.8f, a * 0.8f);
       }
     s.save("ife_clouds.tga", cloud);
   }
-  s.save("ife_sun.tga", glow_sprite(256, 1.0f, 0.8f, 0.5f, 0.8f));
+  // The sun stays below white in every channel once added to the sky, so
+  // that it keeps its colour while the picture fades to black.
+  s.save("ife_sun.tga", glow_sprite(256, 0.8f, 0.55f, 0.3f, 0.25f));
   const Pic end = s.text("ife_theend.tga", s.caption("theend"), s.bold, 120, 6, 0.5f);
   const Pic closing = s.text("ife_closing.tga", s.caption("closing"), s.regular, 32, 4, 0.6f);
 
@@ -549,15 +554,21 @@ IfeInterface make_vovege(Studio& s) {
   sky.texture = "ife_dawnsky.tga";
   sky.label = "sky";
   sky.blend = 0;  // opaque: it fades in by its colour over the black screen
-  sky.keys = {at(0, 512, 384, 1024, 768, 255, 0, 0, 0), at(60, 512, 384, 1024, 768, 255, 255, 255, 255, 0, 1),
-              at(305, 512, 420, 1100, 900, 255)};
+  // A little larger than the screen: its top and bottom rows, which the
+  // filter would blend with each other, stay off the screen.
+  // Every layer fades to black by its own colour from 250 to 296 (14.75 to
+  // 17.5 s): darkening the finished picture instead would keep the hue of
+  // whatever had clipped to full red and turn the sun's centre green.
+  sky.keys = {at(0, 512, 384, 1044, 800, 255, 0, 0, 0), at(60, 512, 390, 1044, 820, 255, 255, 255, 255, 0, 1),
+              at(250, 512, 414, 1088, 882, 255), at(296, 512, 420, 1100, 900, 255, 0, 0, 0),
+              at(305, 512, 420, 1100, 900, 255, 0, 0, 0)};
   in.layers.push_back(sky);
   IfeLayer sun;
   sun.texture = "ife_sun.tga";
   sun.label = "sun";
   sun.blend = 1;
-  sun.keys = {at(0, 600, 60, 400, 400, 255, 0, 0, 0, 0, 1), at(150, 600, 200, 650, 650, 255, 255, 200, 140, 0, 0),
-              at(305, 600, 320, 800, 800, 255, 255, 230, 180)};
+  sun.keys = {at(0, 640, 40, 380, 380, 255, 0, 0, 0, 0, 1), at(150, 640, 140, 560, 560, 255, 255, 200, 150, 0, 0),
+              at(250, 640, 180, 600, 600, 255, 255, 215, 170), at(296, 640, 196, 616, 616, 255, 0, 0, 0)};
   in.layers.push_back(sun);
   for (int c = 0; c < 2; ++c) {
     IfeLayer cl;
@@ -566,20 +577,15 @@ IfeInterface make_vovege(Studio& s) {
     cl.blend = 2;
     const float y = 200 + c * 160.0f, dx = 120.0f + c * 60;
     const float tint = 1.0f - c * 0.2f;
-    cl.keys = {at(0, 512 - dx, y, 1200, 420, 0, 255, 190 * tint, 170 * tint),
-               at(80, 512 - dx * 0.5f, y, 1200, 420, 150 - c * 30.0f, 255, 190 * tint, 170 * tint),
-               at(305, 512 + dx, y + 20, 1200, 420, 170 - c * 30.0f, 255, 220 * tint, 200 * tint)};
+    cl.keys = {at(0, 512 - dx, y, 1500, 420, 0, 255, 190 * tint, 170 * tint),
+               at(80, 512 - dx * 0.5f, y, 1500, 420, 150 - c * 30.0f, 255, 190 * tint, 170 * tint),
+               at(250, 512 + dx * 0.6f, y + 15, 1500, 420, 165 - c * 30.0f, 255, 215 * tint, 195 * tint),
+               at(296, 512 + dx * 0.9f, y + 19, 1500, 420, 0, 255, 220 * tint, 200 * tint)};
     in.layers.push_back(cl);
   }
-  in.layers.push_back(card(end, "the end", 512, 430, 100, 150, 270, 296, 255, 250, 240, 0, 10));
-  in.layers.push_back(card(closing, "closing", 512, 320, 140, 180, 270, 296, 255, 240, 225, 0, 6));
-  IfeLayer black;
-  black.texture = "white.tga";
-  black.label = "to black";
-  black.blend = 2;
-  black.keys = {at(0, 512, 384, 1024, 768, 255, 0, 0, 0, 0, 1), at(40, 512, 384, 1024, 768, 0, 0, 0, 0),
-                at(285, 512, 384, 1024, 768, 0, 0, 0, 0, 0, 2), at(305, 512, 384, 1024, 768, 255, 0, 0, 0)};
-  in.layers.push_back(black);
+  // The type stands in the clear sky above the sun.
+  in.layers.push_back(card(end, "the end", 512, 560, 100, 150, 270, 296, 255, 250, 240, 0, 10));
+  in.layers.push_back(card(closing, "closing", 512, 470, 140, 180, 270, 296, 255, 240, 225, 0, 6));
   return in;
 }
 
