@@ -2,6 +2,7 @@
 // the clock, the main loop over the timeline, and the orderly shutdown.
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "gl/gl.h"
@@ -10,6 +11,7 @@
 #include "kivutils/kivutils.h"
 #include "kivutils/logger.h"
 #include "main/includes/benchmark.h"
+#include "main/includes/frametimes.h"
 #include "main/includes/init.h"
 #include "main/includes/misc.h"
 #include "main/includes/synth.h"
@@ -69,6 +71,14 @@ bool loop_continues() {
   return !QUIT && kivutils::GETTIME() < DEMO_LENGTH_MS && kivutils::WMEXITREQUEST() != 1;
 }
 
+// The part (1 to 8) whose range holds TIME, 0 past the end.
+uint8_t timeline_part(int32_t time) {
+  for (uint8_t i = 0; i < std::size(TIMELINE); ++i) {
+    if (time >= TIMELINE[i].start && time < TIMELINE[i].end) return i + 1;
+  }
+  return FRAME_NO_PART;
+}
+
 void draw_timeline() {
   for (const TimelinePart& part : TIMELINE) {
     if (FRAME >= part.start && FRAME < part.end) part.draw(static_cast<float>(FRAME - part.start));
@@ -92,9 +102,11 @@ void update_statistics() {
 }
 
 void main_loop() {
+  frame_times_start(BENCH);
   while (loop_continues()) {
     if (kivutils::WMKEYTABLE[kivutils::WMESCAPE] != 0) QUIT = true;
     FRAME = kivutils::GETTIME();
+    frame_times_mark(SYNTH ? FRAME_SYNTH : timeline_part(FRAME), FRAME);
     kivmusicsync::MSPROCESSMESSAGES(kivutils::GETTIME());
     if (SYNTH) {
       PARTX(static_cast<float>(FRAME), static_cast<int32_t>(SYNTHCHANNEL));
@@ -104,6 +116,7 @@ void main_loop() {
     kivutils::WMUPDATE();
     update_statistics();
   }
+  frame_times_stop();
 }
 
 [[noreturn]] void shutdown() {

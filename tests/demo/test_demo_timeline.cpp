@@ -128,6 +128,35 @@ TEST_F(Timeline, ResultRecordDecompressesToTheLengthPrefixedLine) {
   for (std::size_t i = 1 + line.size(); i < 256; ++i) ASSERT_EQ(record[i], 0) << i;
 }
 
+TEST_F(Timeline, FrameTimesHaveARowPerFrameAndASummaryPerPart) {
+  const std::vector<std::string> rows = nj::test::split_lines(run->file("benchmarkframes.csv"));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], "part,demo_ms,frame_ms");
+  const std::vector<std::string> fields = result_fields();
+  ASSERT_EQ(rows.size() - 1, static_cast<std::size_t>(std::stoi(fields[fields.size() - 2])));
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(rows[i], m, std::regex("([1-8]),([0-9]+),([0-9]+\\.[0-9]{3})"))) << rows[i];
+    const int ms = std::stoi(m[2]);
+    EXPECT_EQ(ms, static_cast<int>(i - 1) * STEP_MS) << rows[i];
+    const int part = std::stoi(m[1]);
+    EXPECT_TRUE(ms >= PARTS[part - 1].start && ms < PARTS[part - 1].end) << rows[i];
+    EXPECT_GT(std::stod(m[3]), 0.0) << rows[i];
+  }
+  // The same summary on the console and in the log.
+  const std::string log = run->file("debug.log");
+  for (const PartRange& part : PARTS) {
+    std::string name = std::string(part.label).substr(0, std::string(part.label).find(" :"));
+    name.erase(name.find_last_not_of(' ') + 1);
+    const std::regex row("(^|\\n)(\\[main\\] )?" + std::regex_replace(name, std::regex("[()#]"), "\\$&") +
+                         " +[0-9]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+\\n");
+    EXPECT_TRUE(std::regex_search(run->result.out, row)) << name << "\n" << run->result.out;
+    EXPECT_TRUE(std::regex_search(log, row)) << name;
+  }
+  EXPECT_TRUE(std::regex_search(run->result.out, std::regex("\nOverall +" + fields[fields.size() - 2] + " ")))
+      << run->result.out;
+}
+
 TEST_F(Timeline, TitlesShowTheLoadingStepThenTheStatistics) {
   const std::regex loading("\"nightjar\"  -  loading : (Data|Interfaces|3DData|Textures)/.+");
   const std::regex running(
