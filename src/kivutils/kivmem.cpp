@@ -22,6 +22,7 @@ namespace {
 constexpr std::size_t HEADER_SIZE =
     (sizeof(TMEM) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
     alignof(std::max_align_t);
+static_assert(HEADER_SIZE % 8 == 0, "the caller's data must stay aligned for 8-byte values");
 
 void set_info(TMEM& mem, std::string_view info) {
   const std::size_t n = info.size() > 255 ? 255 : info.size();

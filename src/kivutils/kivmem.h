@@ -6,6 +6,7 @@
 // once with a report ("memdebug.txt") of every block still held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,20 @@ struct TMEMLIST {
   TMEM MEMORY;
   TMEMLIST* NEXT;
 };
+
+// The bookkeeping copy sits in front of every tracked block, so its layout
+// decides where the caller's data starts. Pointers are native width; the
+// 32-bit build has the classic packing of 276 bytes.
+constexpr bool tmem_layout_is_native() {
+  constexpr std::size_t P = sizeof(void*);
+  return offsetof(TMEM, INFO) == 0 && offsetof(TMEM, ALLOCATED) == 256 &&
+         offsetof(TMEM, SIZE) == 260 && offsetof(TMEM, PTR) == 264 &&
+         offsetof(TMEM, BYTES) == 264 + P && offsetof(TMEM, DWORDS) == 264 + 2 * P &&
+         sizeof(TMEM) == (P == 4 ? 276 : 288) && offsetof(TMEMLIST, NEXT) == sizeof(TMEM) &&
+         sizeof(TMEMLIST) == sizeof(TMEM) + P;
+}
+static_assert(sizeof(void*) == 4 || sizeof(void*) == 8);
+static_assert(tmem_layout_is_native(), "TMEM must keep its field order and packing");
 
 extern TMEMLIST* MEMORY;  // first node, nullptr while nothing is tracked
 extern bool MEM_DEBUG;    // tracking mode

@@ -132,16 +132,28 @@ struct OverrideCase {
   const char* symbol;  // nullptr: refused
 };
 
+// The file the system loader opens for a library name on this platform
+// (its own architecture's folder).
+std::string loaded_file(const char* library, const char* symbol) {
+  Module lib(library, RTLD_NOW | RTLD_LOCAL);
+  Dl_info info{};
+  if (lib.symbol(symbol) == nullptr || dladdr(lib.symbol(symbol), &info) == 0) return "";
+  return info.dli_fname != nullptr ? info.dli_fname : "";
+}
+
 TEST_F(BaseModule, NightjarLibsOverridesTheMapping) {
   const std::string wm_file = module_path("WM");
   const std::string tl_as_wm = "TL=" + wm_file;
+  const std::string zlib_file = loaded_file("libz.so.1", "compress2");
+  ASSERT_TRUE(zlib_file.starts_with("/")) << zlib_file;
+  const std::string zlib_by_path = "other=x;;broken;z=" + zlib_file;
   const OverrideCase cases[] = {
       {"z=", "z", nullptr},
       {"OpenAL32=", "OpenAL32", nullptr},
       {"libGLU.so.1=", "libGLU.so.1", nullptr},
       {"WM=/nonexistent/WM.so", "WM", nullptr},
       {"z=libz.so.1", "z", "compress2"},
-      {"other=x;;broken;z=/usr/lib/x86_64-linux-gnu/libz.so.1", "z", "compress2"},
+      {zlib_by_path.c_str(), "z", "compress2"},
       {tl_as_wm.c_str(), "TL", "wmPreInit"},
       {"z=", "OpenAL32", "alcOpenDevice"},   // only the listed name changes
       {"Z=", "z", "compress2"},              // names compare exactly

@@ -13,6 +13,8 @@ using nj::test::run_probe;
 namespace {
 
 const std::string MESSAGE(kivutils::RUNTIME_ERROR_MESSAGE);
+// Code addresses in full: 8 hex digits in the 32-bit build, 16 in the 64-bit one.
+const std::string ADDRESS_DIGITS = "[0-9A-F]{" + std::to_string(2 * sizeof(void*)) + "}";
 
 }  // namespace
 
@@ -40,7 +42,7 @@ TEST(RuntimeError, EachFaultLogsItsNumberAndBacktraceThenEndsThroughTheMessage) 
     ASSERT_NE(last, lines.end());
     EXPECT_TRUE(std::regex_match(*(first + 1), std::regex("runtime error " +
                                                           std::to_string(c.number) +
-                                                          " at [0-9A-F]{8,16}")))
+                                                          " at " + ADDRESS_DIGITS)))
         << *(first + 1);
     const auto frames = last - first - 2;
     EXPECT_GE(frames, 2);
