@@ -132,7 +132,7 @@ IfeInterface make_korok(Studio& s) {
   const Pic group = s.text("ife_korok_group.tga", s.caption("group"), s.light, 64, 6);
   const Pic presents = s.text("ife_korok_presents.tga", s.caption("presents"), s.light, 34, 8);
   const Pic title = s.text("ife_korok_title.tga", s.caption("title"), s.bold, 150, 4, 0.6f);
-  const Pic sub = s.text("ife_korok_sub.tga", s.caption("subtitle"), s.light, 40, 10);
+  const Pic sub = s.text("ife_korok_sub.tga", s.caption("subtitle"), s.regular, 40, 10, 0.9f);
 
   struct RingDef { const char* tex; int t0; float w0, w1, turn, r, g, b, a; };
   const RingDef rings[] = {
@@ -167,7 +167,7 @@ IfeInterface make_korok(Studio& s) {
   in.layers.push_back(card(presents, "presents", 512, 340, 110, 150, 215, 245, 255, 225, 200, 0, -6));
   in.layers.push_back(card(group, "group", 512, 410, 60, 110, 215, 245, 255, 235, 210, 0, 10));
   in.layers.push_back(card(title, "title", 512, 410, 275, 340, 520, 585, 255, 244, 230, 0, 8));
-  in.layers.push_back(card(sub, "subtitle", 512, 300, 330, 380, 515, 580, 255, 200, 160, 0, 0));
+  in.layers.push_back(card(sub, "subtitle", 512, 300, 330, 380, 515, 580, 255, 228, 196, 0, 0));
   return in;
 }
 
@@ -203,10 +203,12 @@ IfeInterface make_halottneni(Studio& s) {
   in.comment = "halottneni: part 2, the six figures (letterbox and captions)";
   in.layers.push_back(black_bar("letterbox top", 768 - 36, 72, 0, 60));
   in.layers.push_back(black_bar("letterbox bottom", 36, 72, 0, 60));
-  const Pic part = s.text("ife_part2.tga", s.caption("part2"), s.light, 44, 6);
-  const Pic sub = s.text("ife_part2b.tga", s.caption("part2b"), s.light, 30, 3);
-  in.layers.push_back(card(part, "part", 200, 130, 60, 100, 230, 270, 255, 225, 190, 12, 0));
-  in.layers.push_back(card(sub, "caption", 780, 640, 380, 420, 540, 580, 220, 230, 255, -10, 0));
+  // The captions stand in the black bar at the bottom, where nothing of
+  // the scene runs through them.
+  const Pic part = s.text("ife_part2.tga", s.caption("part2"), s.regular, 40, 6, 0);
+  const Pic sub = s.text("ife_part2b.tga", s.caption("part2b"), s.regular, 34, 3, 0);
+  in.layers.push_back(card(part, "part", 512, 36, 60, 100, 230, 270, 255, 225, 190, 0, 0));
+  in.layers.push_back(card(sub, "caption", 512, 36, 290, 330, 540, 580, 225, 232, 255, 0, 0));
   return in;
 }
 
@@ -215,7 +217,7 @@ IfeInterface make_halottneni(Studio& s) {
 IfeInterface make_cim(Studio& s) {
   IfeInterface in;
   in.comment = "cim: part 3, captions of the journey";
-  const Pic part = s.text("ife_part3.tga", s.caption("part3"), s.light, 44, 6);
+  const Pic part = s.text("ife_part3.tga", s.caption("part3"), s.bold, 50, 6, 0.9f);
   const Pic tunnel = s.text("ife_tunnel.tga", s.caption("tunnel"), s.regular, 36, 4);
   const Pic city = s.text("ife_city.tga", s.caption("city"), s.regular, 36, 4);
   const Pic forest = s.text("ife_forest.tga", s.caption("forest"), s.regular, 36, 4);
@@ -407,20 +409,25 @@ IfeInterface make_test2(Studio& s) {
 IfeInterface make_credits3(Studio& s) {
   IfeInterface in;
   in.comment = "credits3: part 5, credits over the studio";
-  const Pic part = s.text("ife_part5.tga", s.caption("part5"), s.light, 44, 6);
-  in.layers.push_back(card(part, "part", 512, 680, 10, 50, 130, 170, 255, 225, 190, 0, 0));
-  {  // a dark band along the bottom keeps the type readable over the floor
+  const Pic part = s.text("ife_part5.tga", s.caption("part5"), s.bold, 48, 6, 0.9f);
+  in.layers.push_back(card(part, "part", 512, 600, 10, 50, 130, 170, 255, 225, 190, 0, 0));
+  {  // a dark band along the bottom keeps the type readable over the floor;
+     // clear at its top and bottom rows alike, so the filter's wrap from one
+     // edge to the other draws no line (its lower half lies below the screen)
     Image band(8, 64, 4);
     for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 8; ++x) band.set(x, y, 0, 0, 0, 0.7f * smoothstep(0.0f, 1.0f, y / 63.0f));
+      for (int x = 0; x < 8; ++x) {
+        const float v = (y + 0.5f) / 64;
+        band.set(x, y, 0, 0, 0, 0.75f * smoothstep(0.0f, 0.5f, std::min(v, 1 - v)));
+      }
     s.save("ife_band.tga", band);
   }
   IfeLayer band;
   band.texture = "ife_band.tga";
   band.label = "band";
   band.blend = 2;
-  band.keys = {at(160, 512, 100, 1024, 200, 0), at(190, 512, 100, 1024, 200, 255),
-               at(960, 512, 100, 1024, 200, 255), at(990, 512, 100, 1024, 200, 0)};
+  band.keys = {at(160, 512, 0, 1024, 440, 0), at(190, 512, 0, 1024, 440, 255),
+               at(960, 512, 0, 1024, 440, 255), at(990, 512, 0, 1024, 440, 0)};
   in.layers.push_back(band);
   const auto lines = source_lines(s.src.text_dir + "/credits.txt");
   const int start = 180, span = 160;
@@ -428,11 +435,11 @@ IfeInterface make_credits3(Studio& s) {
     const auto bar = lines[i].find('|');
     if (bar == std::string::npos) fail("credits.txt: a line without '|': " + lines[i]);
     const std::string role = lines[i].substr(0, bar), name = lines[i].substr(bar + 1);
-    const Pic r = s.text("ife_credit" + std::to_string(i) + "r.tga", role, s.regular, 30, 5, 0.8f);
+    const Pic r = s.text("ife_credit" + std::to_string(i) + "r.tga", role, s.bold, 36, 5, 0.8f);
     const Pic n = s.text("ife_credit" + std::to_string(i) + "n.tga", name, s.bold, 54, 2, 0.8f);
     const int t0 = start + static_cast<int>(i) * span;
-    in.layers.push_back(card(r, "role " + role, 512, 130, t0, t0 + 30, t0 + span - 40, t0 + span - 10,
-                             255, 200, 150, 0, 4));
+    in.layers.push_back(card(r, "role " + role, 512, 134, t0, t0 + 30, t0 + span - 40, t0 + span - 10,
+                             255, 196, 110, 0, 4));
     in.layers.push_back(card(n, "name " + name, 512, 80, t0 + 10, t0 + 40, t0 + span - 40, t0 + span - 10,
                              255, 255, 255, 0, 4));
   }
@@ -443,9 +450,9 @@ IfeInterface make_credits3(Studio& s) {
 IfeInterface make_ongyi(Studio& s) {
   IfeInterface in;
   in.comment = "ongyi: part 6, deep night";
-  const Pic part = s.text("ife_part6.tga", s.caption("part6"), s.light, 44, 6);
+  const Pic part = s.text("ife_part6.tga", s.caption("part6"), s.bold, 46, 6, 0.9f);
   const Pic a = s.text("ife_part6a.tga", s.caption("part6a"), s.bold, 80, 8);
-  const Pic b = s.text("ife_part6b.tga", s.caption("part6b"), s.light, 38, 3);
+  const Pic b = s.text("ife_part6b.tga", s.caption("part6b"), s.regular, 40, 3, 0.9f);
   in.layers.push_back(card(part, "part", 200, 110, 30, 70, 180, 220, 200, 220, 255, 12, 0));
   in.layers.push_back(card(a, "deep night", 512, 420, 80, 140, 240, 300, 190, 210, 255, 0, 12));
   in.layers.push_back(card(b, "the nightjar", 512, 180, 340, 390, 520, 570, 220, 225, 255, 0, 8));

@@ -201,16 +201,22 @@ SceneDef make_studio(const std::string& root) {
     rotate_x(back, PI / 2);
     translate(back, {0, 900, 0});
     add("back wall", back, m_wall);
+    // The side walls face into the room and run from the front of the
+    // floor to the back wall; a ceiling closes the room above the lamps.
     Mesh left = grid(-1600, 0, 900, 700, 0, 12, 6, 1.0f / 150.0f);
     rotate_x(left, PI / 2);
-    rotate_z(left, -PI / 2);
+    rotate_z(left, PI / 2);
     translate(left, {-1600, 0, 0});
     add("left wall", left, m_wall);
     Mesh right = grid(-900, 0, 1600, 700, 0, 12, 6, 1.0f / 150.0f);
     rotate_x(right, PI / 2);
-    rotate_z(right, PI / 2);
+    rotate_z(right, -PI / 2);
     translate(right, {1600, 0, 0});
     add("right wall", right, m_wall);
+    Mesh ceiling = grid(-1600, -900, 1600, 1600, 0, 8, 6, 1.0f / 150.0f);
+    rotate_x(ceiling, PI);
+    translate(ceiling, {0, 0, 700});
+    add("ceiling", ceiling, m_wall);
   }
   // The keyboard's body: base, cheeks, back panel with display and knobs.
   const float kb_half = KEY_PITCH * WHITE_KEYS / 2;

@@ -300,14 +300,20 @@ SceneDef make_part2(const std::string& root) {
   // Objects 0-5: the figures, modelled round their origin, placed by tracks.
   for (int i = 0; i < 6; ++i) {
     const float a = i * PI / 3 + PI / 6;
-    const V3 at = rot_z({ring, 0, 0}, a) + V3{0, 0, 230};
-    ObjectDef& o = s.object("figure" + std::to_string(i), sculpture(i), metal[i]);
+    // Each figure turns about its own Y axis, so its lowest point reaches as
+    // far down as its farthest point in the X-Z plane: it floats just that
+    // far (and a hand's breadth) above its pedestal's cap at 142.
+    Mesh shape = sculpture(i);
+    float reach = 0;
+    for (const V3& v : shape.pos) reach = std::max(reach, std::sqrt(v.x * v.x + v.z * v.z));
+    const V3 at = rot_z({ring, 0, 0}, a) + V3{0, 0, 142 + reach + 14};
+    ObjectDef& o = s.object("figure" + std::to_string(i), std::move(shape), metal[i]);
     o.cull = i != 0 && i != 2 && i != 5;
     o.pos = at;
     const float phase = i * 1.3f;
     for (int k = 0; k <= 6; ++k) {
       const int f = k * 609 / 6;
-      o.track.push_back({f, at + V3{0, 0, 10.0f * std::sin(phase + k * 1.4f)}});
+      o.track.push_back({f, at + V3{0, 0, 6.0f * std::sin(phase + k * 1.4f)}});
     }
   }
   // Pedestals with sparks rising from their tops.
@@ -362,6 +368,19 @@ SceneDef make_part2(const std::string& root) {
     ObjectDef& o = s.object("pillars", pillars, pillar_m);
     o.vertex_colours = true;
   }
+  {  // the hall's far wall behind the pillars: a dusk glow low down, night
+     // above (unlit and untextured, the cheapest fill there is)
+    Mesh wall = prism(32, 1550, 1550, 0, 1500, false, false);
+    for (size_t v = 0; v < wall.pos.size(); ++v) {
+      const float z = wall.pos[v].z / 1500.0f;
+      const float bearing = std::atan2(wall.pos[v].y, wall.pos[v].x);
+      const float glow = 0.6f + 0.4f * std::sin(bearing * 3);
+      wall.col[v] = lerp(V3{0.16f, 0.08f, 0.20f} * glow, V3{0.01f, 0.01f, 0.03f}, std::sqrt(z));
+    }
+    ObjectDef& o = s.object("far wall", wall, pillar_m);
+    o.vertex_colours = true;
+    o.cull = false;
+  }
   {  // soft halos on the floor under each figure (additive, after the floor)
     Mesh halo;
     for (int i = 0; i < 6; ++i) {
@@ -373,6 +392,14 @@ SceneDef make_part2(const std::string& root) {
       }
       translate(d, at);
       halo.append(d);
+      // A beam of light from the cap holds the figure up.
+      Mesh beam = prism(12, 46, 30, 142, 330, false, false);
+      for (size_t v = 0; v < beam.pos.size(); ++v) {
+        const float up = (beam.pos[v].z - 142) / 188.0f;
+        beam.col[v] = tints[i] * (0.45f * (1 - up) * (1 - up));
+      }
+      translate(beam, at);
+      halo.append(beam);
     }
     ObjectDef& o = s.object("halos", halo, glow_m);
     o.vertex_colours = true;
