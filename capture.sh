@@ -1,91 +1,368 @@
 #!/usr/bin/env bash
-# Turns a capture into a video with the soundtrack.
+# Videos of nightjar's timeline from capture runs.
 #
 #   ./capture.sh <capture-folder> <out.mp4> [data-folder]
+#       Turns a capture made by running nightjar with capture_dir set into a
+#       video with the soundtrack.
+#   ./capture.sh --jobs N [options] <out.mp4>
+#       Captures the timeline (or --from .. --to) in N processes on this
+#       machine, each its own range of frames, and joins them into one video.
+#   ./capture.sh --range I/N [options] <work-folder>
+#       Captures range I (0 .. N-1) of N into <work-folder>/range_III.mkv, a
+#       lossless segment, with range_III.txt describing it. This is the
+#       command to spread over machines (GNU parallel, Slurm: see the README
+#       and capture.slurm); every range of a set takes the same options.
+#   ./capture.sh --join [--lossless] [--build DIR] <work-folder> <out.mp4>
+#       Joins the N segments of a work folder into one video.
 #
-# A capture is made by running nightjar with the setting capture_dir (or
-# NIGHTJAR_CAPTURE_DIR) set: the folder then holds frame_NNNNNN.png for the
-# presented frames of the timeline and capture.txt (fps, every, start, end,
-# width, height, frames, loading). The video has fps / every frames a
-# second, H.264 (libx264, yuv420p; MPEG-4 part 2 when ffmpeg lacks libx264)
-# with AAC sound: Data/demo21.ogg from the data folder (default: build/
-# beside this script), from <start> ms into the music, so that the music
-# lies under the frames as it did in the run. Frames come from the list the
-# manifest describes, so frames of an older capture left in the folder are
-# never mixed in. An odd width or height is padded by one black line.
+# Options of --jobs and --range:
+#   --build DIR   the program's folder (nightjar, Modules/, the data tree);
+#                 default: build/ beside this script
+#   --fps F       frames per second of demo time (default 30)
+#   --size WxH    frame size (default: the program's own settings)
+#   --from MS     demo time of the first frame (default 0)
+#   --to MS       demo time the video ends at (default and at most 282000)
+#   --lossless    (--jobs, --join) FFV1 video and FLAC sound, for a .mkv
+#   --keep        (--jobs) keep the work folder beside the video
+#
+# Ranges split the frame grid of the whole timeline (frame k at k * 1000 /
+# fps ms) into N nearly equal runs. Each range is a capture from its first
+# frame's time with catch-up, so it writes exactly the frames a capture from
+# 0 writes there, and the joined video equals a single-process capture frame
+# for frame. Each process prints its progress on stderr, prefixed by its
+# range. Without NIGHTJAR_OFFSCREEN set, ranges render offscreen (no window,
+# no display server needed).
+#
+# The video has fps / every frames a second, H.264 (libx264, yuv420p; MPEG-4
+# part 2 when ffmpeg lacks libx264) with AAC sound: Data/demo21.ogg from the
+# data folder (default: build/ beside this script), from the first frame's
+# demo time into the music, so that the music lies under the frames as it
+# did in the run. Frames come from the list the manifest describes, so
+# frames of an older capture left in the folder are never mixed in. An odd
+# width or height is padded by one black line.
 #
 # Needs: ffmpeg (Debian package ffmpeg). Exit status 0 on success, 1 with a
 # message on stderr otherwise.
 set -euo pipefail
+
+readonly TIMELINE_END_MS=282000
+here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
   echo "capture.sh: $*" >&2
   exit 1
 }
 
-if (($# < 2 || $# > 3)); then
-  echo "usage: $0 <capture-folder> <out.mp4> [data-folder]" >&2
+usage() {
+  cat >&2 <<EOF
+usage: $0 <capture-folder> <out.mp4> [data-folder]
+       $0 --jobs N [--build DIR] [--fps F] [--size WxH] [--from MS] [--to MS] [--lossless] [--keep] <out.mp4>
+       $0 --range I/N [--build DIR] [--fps F] [--size WxH] [--from MS] [--to MS] <work-folder>
+       $0 --join [--build DIR] [--lossless] <work-folder> <out.mp4>
+EOF
   exit 1
-fi
-capture_dir=$1
-out=$2
-data_dir=${3:-"$(cd "$(dirname "$0")" && pwd)/build"}
-manifest=$capture_dir/capture.txt
-music=$data_dir/Data/demo21.ogg
-
-command -v ffmpeg >/dev/null || fail "ffmpeg is missing (apt-get install ffmpeg)"
-[[ -f "$manifest" ]] || fail "$manifest not found: is $capture_dir a capture folder?"
-[[ -f "$music" ]] || fail "no soundtrack at $music (give the data folder as the third argument)"
-
-# The value of one "key = value" line of the manifest, blanks trimmed.
-manifest_value() {
-  awk -F= -v key="$1" '
-    { k = $1; gsub(/^[ \t]+|[ \t\r]+$/, "", k) }
-    k == key { v = substr($0, index($0, "=") + 1); gsub(/^[ \t]+|[ \t\r]+$/, "", v); print v; exit }
-  ' "$manifest"
 }
 
 whole_number() { [[ "$1" =~ ^[0-9]+$ ]]; }
 
-error=$(manifest_value error)
-[[ -z "$error" ]] || fail "the capture stopped with an error: $error"
-fps=$(manifest_value fps)
-every=$(manifest_value every)
-start=$(manifest_value start)
-frames=$(manifest_value frames)
-for key in fps every start frames; do
-  whole_number "${!key}" || fail "$manifest: '$key' is not a whole number: '${!key}'"
+# The value of one "key = value" line of a file, blanks trimmed.
+value_in() {  # value_in <file> <key>
+  awk -F= -v key="$2" '
+    { k = $1; gsub(/^[ \t]+|[ \t\r]+$/, "", k) }
+    k == key { v = substr($0, index($0, "=") + 1); gsub(/^[ \t]+|[ \t\r]+$/, "", v); print v; exit }
+  ' "$1"
+}
+
+need_ffmpeg() { command -v ffmpeg >/dev/null || fail "ffmpeg is missing (apt-get install ffmpeg)"; }
+
+# ---- the final encode ----------------------------------------------------------
+
+# Encodes the frames of one input (ffmpeg input options in the array
+# `frames_input`) with the music under them. Arguments: frame rate (a
+# number or a fraction), demo time of the first frame in ms, duration in
+# seconds, lossless (0 or 1), output file, music file.
+encode_video() {
+  local rate=$1 first_ms=$2 duration=$3 lossless=$4 out=$5 music=$6 offset
+  offset=$(awk -v s="$first_ms" 'BEGIN { printf "%.3f", s / 1000 }')
+  local codec=()
+  if ((lossless)); then
+    codec=(-c:v ffv1 -level 3 -pix_fmt bgr0 -r "$rate" -c:a flac)
+  else
+    local encoders
+    encoders=$(ffmpeg -hide_banner -encoders 2>/dev/null || true)
+    if grep -q ' libx264 ' <<<"$encoders"; then
+      codec=(-c:v libx264 -preset medium -crf 18)
+    else
+      codec=(-c:v mpeg4 -q:v 2)
+    fi
+    codec+=(-vf "pad=ceil(iw/2)*2:ceil(ih/2)*2" -pix_fmt yuv420p -r "$rate" -c:a aac -b:a 192k -movflags +faststart)
+  fi
+  # The demo loops its music, so the sound does too.
+  ffmpeg -hide_banner -loglevel error -nostdin -y \
+    "${frames_input[@]}" \
+    -stream_loop -1 -ss "$offset" -i "$music" \
+    -map 0:v:0 -map 1:a:0 "${codec[@]}" -t "$duration" \
+    "$out" || fail "ffmpeg could not make $out"
+  echo "$out: $frames frames at $rate frames a second, music from $offset s"
+}
+
+# ---- an existing capture folder ---------------------------------------------
+
+encode_capture_folder() {  # <capture-folder> <out> [data-folder]
+  local capture_dir=$1 out=$2 data_dir=${3:-"$here/build"}
+  local manifest=$capture_dir/capture.txt music
+  music=$data_dir/Data/demo21.ogg
+  need_ffmpeg
+  [[ -f "$manifest" ]] || fail "$manifest not found: is $capture_dir a capture folder?"
+  [[ -f "$music" ]] || fail "no soundtrack at $music (give the data folder as the third argument)"
+
+  local error fps every start first
+  error=$(value_in "$manifest" error)
+  [[ -z "$error" ]] || fail "the capture stopped with an error: $error"
+  fps=$(value_in "$manifest" fps)
+  every=$(value_in "$manifest" every)
+  start=$(value_in "$manifest" start)
+  frames=$(value_in "$manifest" frames)
+  for key in fps every start frames; do
+    whole_number "${!key}" || fail "$manifest: '$key' is not a whole number: '${!key}'"
+  done
+  ((fps > 0 && every > 0)) || fail "$manifest: fps and every must be above 0"
+  ((frames > 0)) || fail "$manifest: the capture holds no frames"
+  # Older captures have no "first": their first frame is at "start".
+  first=$(value_in "$manifest" first)
+  [[ "$first" =~ ^[0-9]+(\.[0-9]+)?$ ]] || first=$start
+
+  # The frames in order, numbered without gaps, as links in a scratch folder.
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  local frames_dir i frame link
+  frames_dir=$(cd "$capture_dir" && pwd)
+  for ((i = 0; i < frames; i++)); do
+    printf -v frame '%s/frame_%06d.png' "$frames_dir" $((i * every))
+    [[ -f "$frame" ]] || fail "$frame is missing (the manifest lists $frames frames)"
+    printf -v link '%s/%08d.png' "$scratch" "$i"
+    ln -s "$frame" "$link"
+  done
+  local rate="$fps/$every" duration
+  duration=$(awk -v n="$frames" -v e="$every" -v f="$fps" 'BEGIN { printf "%.6f", n * e / f }')
+  frames_input=(-framerate "$rate" -i "$scratch/%08d.png")
+  encode_video "$rate" "$first" "$duration" 0 "$out" "$music"
+}
+
+# ---- ranges --------------------------------------------------------------------
+
+build=$here/build
+fps=30
+size=
+from_ms=0
+to_ms=$TIMELINE_END_MS
+lossless=0
+keep=0
+scratch=
+
+# Frame k of the grid is shown at floor(k * 1000 / fps) ms; the first frame
+# at or past ms is ceil(ms * fps / 1000).
+frame_at() { echo $((($1 * fps + 999) / 1000)); }
+time_of() { echo $(($1 * 1000 / fps)); }
+
+# Sets range_first and range_end (grid frames, end exclusive) of range $1 of $2.
+plan_range() {
+  local index=$1 count=$2 first_frame end_frame total
+  first_frame=$(frame_at "$from_ms")
+  end_frame=$(frame_at "$to_ms")
+  total=$((end_frame - first_frame))
+  ((total >= count)) || fail "$count ranges of $total frames: fewer ranges, please"
+  range_first=$((first_frame + index * total / count))
+  range_end=$((first_frame + (index + 1) * total / count))
+}
+
+range_name() { printf '%s/range_%03d' "$1" "$2"; }
+
+check_options() {
+  whole_number "$fps" && ((fps >= 1 && fps <= 1000)) || fail "--fps takes 1 .. 1000, not '$fps'"
+  whole_number "$from_ms" || fail "--from takes whole ms, not '$from_ms'"
+  whole_number "$to_ms" || fail "--to takes whole ms, not '$to_ms'"
+  ((to_ms <= TIMELINE_END_MS)) || fail "--to is at most $TIMELINE_END_MS, the end of the timeline"
+  ((from_ms < to_ms)) || fail "--from ($from_ms) must come before --to ($to_ms)"
+  [[ -z "$size" || "$size" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || fail "--size takes WxH, not '$size'"
+  [[ -x "$build/nightjar" ]] || fail "no program at $build/nightjar (give the program's folder with --build)"
+  build=$(cd "$build" && pwd)
+}
+
+# Starts the capture of range $2 of $3 into work folder $1 in the background;
+# its pid goes into range_pid, the time it started (epoch seconds) into
+# range_began. The process prints its progress on stderr,
+# prefixed by the range.
+start_range() {
+  local work=$1 index=$2 count=$3 dir
+  plan_range "$index" "$count"
+  dir=$(range_name "$work" "$index")
+  rm -rf "$dir" "$dir.mkv" "$dir.txt"
+  mkdir -p "$dir"
+  local env=(
+    NIGHTJAR_CAPTURE_DIR="$dir" NIGHTJAR_CAPTURE_FPS="$fps"
+    NIGHTJAR_CAPTURE_START="$(time_of "$range_first")" NIGHTJAR_CAPTURE_END="$(time_of "$range_end")"
+    NIGHTJAR_CAPTURE_EVERY=1 NIGHTJAR_CAPTURE_LOADING=0 NIGHTJAR_CAPTURE_CATCHUP=1
+    NIGHTJAR_OFFSCREEN="${NIGHTJAR_OFFSCREEN:-1}" NIGHTJAR_BATCH=1)
+  [[ -z "$size" ]] || env+=(NIGHTJAR_WIDTH="${size%x*}" NIGHTJAR_HEIGHT="${size#*x}")
+  range_began=$EPOCHSECONDS
+  env "${env[@]}" "$build/nightjar" > "$dir.log" 2> >(sed -u "s|^|range $index/$count: |" >&2) &
+  range_pid=$!
+}
+
+# Checks the capture of range $2 of $3 (started at epoch second $4) and turns
+# its frames into the lossless segment range_III.mkv with its description
+# range_III.txt. The capture's time runs to its manifest's last write.
+finish_range() {
+  local work=$1 index=$2 count=$3 began=$4 dir manifest error frames width height seconds
+  plan_range "$index" "$count"
+  dir=$(range_name "$work" "$index")
+  manifest=$dir/capture.txt
+  [[ -f "$manifest" ]] || fail "range $index/$count wrote no capture (see $dir.log)"
+  error=$(value_in "$manifest" error)
+  [[ -z "$error" ]] || fail "range $index/$count stopped with an error: $error"
+  frames=$(value_in "$manifest" frames)
+  ((frames == range_end - range_first)) ||
+    fail "range $index/$count wrote $frames frames instead of $((range_end - range_first))"
+  width=$(value_in "$manifest" width)
+  height=$(value_in "$manifest" height)
+  seconds=$(($(stat -c %Y "$manifest") - began))
+  ffmpeg -hide_banner -loglevel error -nostdin -y -framerate "$fps" -i "$dir/frame_%06d.png" \
+    -frames:v "$frames" -c:v ffv1 -level 3 -pix_fmt bgr0 "$dir.mkv" ||
+    fail "ffmpeg could not make the segment $dir.mkv"
+  printf 'index = %s\ncount = %s\nfps = %s\nfrom = %s\nto = %s\nfirst_frame = %s\nend_frame = %s\nwidth = %s\nheight = %s\nseconds = %s\n' \
+    "$index" "$count" "$fps" "$from_ms" "$to_ms" "$range_first" "$range_end" "$width" "$height" "$seconds" \
+    > "$dir.txt"
+  rm -rf "$dir"
+  echo "range $index/$count: $frames frames in $seconds s"
+}
+
+capture_range() {  # <I/N> <work-folder>
+  local spec=$1 work=$2 index count
+  [[ "$spec" =~ ^([0-9]+)/([0-9]+)$ ]] || fail "--range takes I/N, not '$spec'"
+  index=$((10#${BASH_REMATCH[1]}))
+  count=$((10#${BASH_REMATCH[2]}))
+  ((count >= 1 && index < count)) || fail "--range $spec: I must lie in 0 .. N-1"
+  check_options
+  need_ffmpeg
+  mkdir -p "$work"
+  work=$(cd "$work" && pwd)
+  start_range "$work" "$index" "$count"
+  wait "$range_pid" || fail "range $index/$count: nightjar ended with status $? (see $(range_name "$work" "$index").log)"
+  finish_range "$work" "$index" "$count" "$range_began"
+}
+
+# Joins the segments of a work folder, in order, into one video.
+join_ranges() {  # <work-folder> <out>
+  local work=$1 out=$2 first_txt count i txt key
+  need_ffmpeg
+  first_txt=$(range_name "$work" 0).txt
+  [[ -f "$first_txt" ]] || fail "no range_000.txt in $work: is it a work folder of capture.sh --range?"
+  count=$(value_in "$first_txt" count)
+  local -A want
+  for key in count fps from to width height; do want[$key]=$(value_in "$first_txt" "$key"); done
+  local segments=() slowest=0 seconds
+  frames=0
+  for ((i = 0; i < count; i++)); do
+    txt=$(range_name "$work" "$i").txt
+    [[ -f "$txt" && -f "${txt%.txt}.mkv" ]] || fail "range $i/$count is missing from $work"
+    for key in count fps from to width height; do
+      [[ "$(value_in "$txt" "$key")" == "${want[$key]}" ]] ||
+        fail "$txt: $key differs from range 0 (every range of a set takes the same options)"
+    done
+    frames=$((frames + $(value_in "$txt" end_frame) - $(value_in "$txt" first_frame)))
+    seconds=$(value_in "$txt" seconds)
+    ((seconds > slowest)) && slowest=$seconds
+    segments+=("${txt%.txt}.mkv")
+  done
+  fps=${want[fps]}
+  local music=$build/Data/demo21.ogg first_ms duration
+  [[ -f "$music" ]] || fail "no soundtrack at $music (give the program's folder with --build)"
+  first_ms=$(awk -v k="$(value_in "$first_txt" first_frame)" -v f="$fps" 'BEGIN { printf "%.3f", k * 1000 / f }')
+  duration=$(awk -v n="$frames" -v f="$fps" 'BEGIN { printf "%.6f", n / f }')
+  # One encode over the joined frames: the segments are decoded in order
+  # into one stream of raw pictures.
+  frames_input=(-f rawvideo -pix_fmt rgb24 -video_size "${want[width]}x${want[height]}" -framerate "$fps" -i pipe:0)
+  local segment
+  for segment in "${segments[@]}"; do
+    ffmpeg -hide_banner -loglevel error -nostdin -i "$segment" -fps_mode passthrough \
+      -f rawvideo -pix_fmt rgb24 pipe:1 || fail "ffmpeg could not read $segment"
+  done | encode_video "$fps" "$first_ms" "$duration" "$lossless" "$out" "$music"
+  echo "$count ranges, the slowest took $slowest s"
+}
+
+# Captures every range at once on this machine, then joins them.
+capture_jobs() {  # <N> <out>
+  local count=$1 out=$2 work i pid
+  whole_number "$count" && ((count >= 1)) || fail "--jobs takes a whole number above 0, not '$count'"
+  check_options
+  need_ffmpeg
+  plan_range 0 "$count"
+  work=$(mktemp -d "$(dirname "$out")/.capture-XXXXXX")
+  scratch=$work
+  ((keep)) || trap 'rm -rf "$scratch"' EXIT
+  local -A index_of began_at
+  local pids=()
+  for ((i = 0; i < count; i++)); do
+    start_range "$work" "$i" "$count"
+    index_of[$range_pid]=$i
+    began_at[$range_pid]=$range_began
+    pids+=("$range_pid")
+  done
+  # A range that fails stops the others.
+  trap 'kill "${pids[@]}" 2>/dev/null || true' INT TERM
+  local left=$count status
+  while ((left > 0)); do
+    status=0
+    wait -n -p pid "${pids[@]}" || status=$?
+    i=${index_of[$pid]}
+    if ((status != 0)); then
+      kill "${pids[@]}" 2>/dev/null || true
+      fail "range $i/$count: nightjar ended with status $status (see $(range_name "$work" "$i").log)"
+    fi
+    finish_range "$work" "$i" "$count" "${began_at[$pid]}"
+    unset "index_of[$pid]"
+    pids=("${!index_of[@]}")
+    left=$((left - 1))
+  done
+  join_ranges "$work" "$out"
+  ((keep)) && echo "work folder kept: $work"
+  return 0
+}
+
+# ---- the command line ----------------------------------------------------------
+
+mode=folder
+jobs=
+range=
+positional=()
+while (($# > 0)); do
+  case $1 in
+    --jobs) mode=jobs; jobs=${2:-}; shift 2 || usage ;;
+    --range) mode=range; range=${2:-}; shift 2 || usage ;;
+    --join) mode=join; shift ;;
+    --build) build=${2:-}; shift 2 || usage ;;
+    --fps) fps=${2:-}; shift 2 || usage ;;
+    --size) size=${2:-}; shift 2 || usage ;;
+    --from) from_ms=${2:-}; shift 2 || usage ;;
+    --to) to_ms=${2:-}; shift 2 || usage ;;
+    --lossless) lossless=1; shift ;;
+    --keep) keep=1; shift ;;
+    --*) echo "capture.sh: unknown option $1" >&2; usage ;;
+    *) positional+=("$1"); shift ;;
+  esac
 done
-((fps > 0 && every > 0)) || fail "$manifest: fps and every must be above 0"
-((frames > 0)) || fail "$manifest: the capture holds no frames"
-
-# The frames in order, numbered without gaps, as links in a scratch folder.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-frames_dir=$(cd "$capture_dir" && pwd)
-for ((i = 0; i < frames; i++)); do
-  printf -v frame '%s/frame_%06d.png' "$frames_dir" $((i * every))
-  [[ -f "$frame" ]] || fail "$frame is missing (the manifest lists $frames frames)"
-  printf -v link '%s/%08d.png' "$work" "$i"
-  ln -s "$frame" "$link"
-done
-
-rate="$fps/$every"
-duration=$(awk -v n="$frames" -v e="$every" -v f="$fps" 'BEGIN { printf "%.6f", n * e / f }')
-offset=$(awk -v s="$start" 'BEGIN { printf "%.3f", s / 1000 }')
-encoders=$(ffmpeg -hide_banner -encoders 2>/dev/null || true)
-if grep -q ' libx264 ' <<<"$encoders"; then
-  video_codec=(-c:v libx264 -preset medium -crf 18)
-else
-  video_codec=(-c:v mpeg4 -q:v 2)
-fi
-
-# The demo loops its music, so the sound does too.
-ffmpeg -hide_banner -loglevel error -nostdin -y \
-  -framerate "$rate" -i "$work/%08d.png" \
-  -stream_loop -1 -ss "$offset" -i "$music" \
-  -map 0:v:0 -map 1:a:0 \
-  -vf "pad=ceil(iw/2)*2:ceil(ih/2)*2" "${video_codec[@]}" -pix_fmt yuv420p -r "$rate" \
-  -c:a aac -b:a 192k -t "$duration" -movflags +faststart \
-  "$out" || fail "ffmpeg could not make $out"
-echo "$out: $frames frames at $rate frames a second, music from $offset s"
+case $mode in
+  folder)
+    ((${#positional[@]} >= 2 && ${#positional[@]} <= 3)) || usage
+    encode_capture_folder "${positional[@]}" ;;
+  jobs)
+    ((${#positional[@]} == 1)) || usage
+    capture_jobs "$jobs" "${positional[0]}" ;;
+  range)
+    ((${#positional[@]} == 1)) || usage
+    capture_range "$range" "${positional[0]}" ;;
+  join)
+    ((${#positional[@]} == 2)) || usage
+    join_ranges "${positional[0]}" "${positional[1]}" ;;
+esac

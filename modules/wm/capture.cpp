@@ -10,6 +10,7 @@
 
 #include "exit_request.h"
 #include "png_file.h"
+#include "progress.h"
 
 namespace wm_capture {
 namespace {
@@ -24,47 +25,73 @@ struct BaseClock {
   bool complete() const { return set_step_rate && set_reset_time && get_reset_count && get_time; }
 };
 
+constexpr uint32_t GL_RGB = 0x1907, GL_UNSIGNED_BYTE = 0x1401, GL_BACK = 0x0405, GL_READ_BUFFER = 0x0C02,
+                   GL_PACK_ALIGNMENT = 0x0D05, GL_PACK_ROW_LENGTH = 0x0D02, GL_PACK_SKIP_ROWS = 0x0D03,
+                   GL_PACK_SKIP_PIXELS = 0x0D04, GL_SCISSOR_TEST = 0x0C11, GL_SCISSOR_BOX = 0x0C10;
+
+// The few GL calls capture makes itself, from the library whose context is
+// current.
+struct GlCalls {
+  void (*read_pixels)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*) = nullptr;
+  void (*get_integerv)(uint32_t, int32_t*) = nullptr;
+  void (*pixel_storei)(uint32_t, int32_t) = nullptr;
+  void (*read_buffer)(uint32_t) = nullptr;
+  void (*enable)(uint32_t) = nullptr;
+  void (*disable)(uint32_t) = nullptr;
+  uint8_t (*is_enabled)(uint32_t) = nullptr;
+  void (*scissor)(int32_t, int32_t, int32_t, int32_t) = nullptr;
+
+  explicit GlCalls(void* gl) {
+    if (gl == nullptr) return;
+    read_pixels = reinterpret_cast<decltype(read_pixels)>(dlsym(gl, "glReadPixels"));
+    get_integerv = reinterpret_cast<decltype(get_integerv)>(dlsym(gl, "glGetIntegerv"));
+    pixel_storei = reinterpret_cast<decltype(pixel_storei)>(dlsym(gl, "glPixelStorei"));
+    read_buffer = reinterpret_cast<decltype(read_buffer)>(dlsym(gl, "glReadBuffer"));
+    enable = reinterpret_cast<decltype(enable)>(dlsym(gl, "glEnable"));
+    disable = reinterpret_cast<decltype(disable)>(dlsym(gl, "glDisable"));
+    is_enabled = reinterpret_cast<decltype(is_enabled)>(dlsym(gl, "glIsEnabled"));
+    scissor = reinterpret_cast<decltype(scissor)>(dlsym(gl, "glScissor"));
+  }
+  bool can_read() const { return read_pixels && get_integerv && pixel_storei && read_buffer; }
+  bool can_scissor() const { return get_integerv && enable && disable && is_enabled && scissor; }
+};
+
+// Catch-up frames are drawn with an empty scissor box: every clear and
+// triangle is still issued, so what the program carries from frame to frame
+// (particle pools, its random sequence) advances exactly as in a run from
+// the start, but no pixel is filled. The program never uses the scissor
+// test itself, so turning it on around the catch-up changes nothing else.
+struct CheapDrawing {
+  bool on = false;
+  uint8_t was_enabled = 0;
+  int32_t box[4] = {0, 0, 0, 0};
+};
+
 // The program's start-up reset and the one at the music start.
 constexpr int32_t kResetsBeforeTimeline = 2;
 
 struct CaptureState {
   bool active = false;
   bool stopped = false;  // end time reached or a write failed
+  bool catchup = false;  // the clock starts at 0 and frames before capture_start are not written
   std::string dir;
   wm_settings::Settings settings;
   BaseClock clock;
   int32_t first_reset_count = 0;
   int32_t width = 0;
   int32_t height = 0;
-  int64_t timeline_index = 0;  // next timeline frame
+  int64_t timeline_index = 0;  // next timeline frame from capture_start
+  int64_t catchup_index = 0;   // next timeline frame before capture_start
   int64_t loading_index = 0;   // next loading frame
   int64_t frames_written = 0;
   int64_t loading_written = 0;
   std::string error;
   std::vector<uint8_t> pixels;
+  CheapDrawing cheap;
+  wm_progress::Progress progress;
 };
 
 CaptureState g_capture;
-
-constexpr uint32_t GL_RGB = 0x1907, GL_UNSIGNED_BYTE = 0x1401, GL_BACK = 0x0405, GL_READ_BUFFER = 0x0C02,
-                   GL_PACK_ALIGNMENT = 0x0D05, GL_PACK_ROW_LENGTH = 0x0D02, GL_PACK_SKIP_ROWS = 0x0D03,
-                   GL_PACK_SKIP_PIXELS = 0x0D04;
-
-struct GlRead {
-  void (*read_pixels)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*) = nullptr;
-  void (*get_integerv)(uint32_t, int32_t*) = nullptr;
-  void (*pixel_storei)(uint32_t, int32_t) = nullptr;
-  void (*read_buffer)(uint32_t) = nullptr;
-
-  explicit GlRead(void* gl) {
-    if (gl == nullptr) return;
-    read_pixels = reinterpret_cast<decltype(read_pixels)>(dlsym(gl, "glReadPixels"));
-    get_integerv = reinterpret_cast<decltype(get_integerv)>(dlsym(gl, "glGetIntegerv"));
-    pixel_storei = reinterpret_cast<decltype(pixel_storei)>(dlsym(gl, "glPixelStorei"));
-    read_buffer = reinterpret_cast<decltype(read_buffer)>(dlsym(gl, "glReadBuffer"));
-  }
-  bool complete() const { return read_pixels && get_integerv && pixel_storei && read_buffer; }
-};
 
 BaseClock find_base_clock() {
   BaseClock clock;
@@ -73,6 +100,34 @@ BaseClock find_base_clock() {
   clock.get_reset_count = reinterpret_cast<decltype(clock.get_reset_count)>(dlsym(RTLD_DEFAULT, "GetResetCount"));
   clock.get_time = reinterpret_cast<decltype(clock.get_time)>(dlsym(RTLD_DEFAULT, "GetTime"));
   return clock;
+}
+
+// Frames from the clock's origin to the first one at or past `ms`: frame k
+// is shown at floor(k * 1000 / fps) ms, and that is at or past ms exactly
+// when k >= ms * fps / 1000.
+int64_t frames_before(int64_t ms, int32_t fps) { return (ms * fps + 999) / 1000; }
+
+// Demo time of frame_000000 in ms, exact to the microsecond: with catch-up
+// it lies on the grid of frames from 0, without it is capture_start.
+std::string first_frame_time() {
+  const auto& s = g_capture.settings;
+  if (!g_capture.catchup) return std::to_string(s.capture_start);
+  const int64_t us = frames_before(s.capture_start, s.capture_fps) * 1000000 / s.capture_fps;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(us / 1000),
+                static_cast<long long>(us % 1000));
+  return text;
+}
+
+// Timeline frames the capture draws from capture_start to capture_end; -1
+// without an end time.
+int64_t frames_to_draw() {
+  const auto& s = g_capture.settings;
+  if (s.capture_end < 0) return -1;
+  if (g_capture.catchup)
+    return std::max<int64_t>(0, frames_before(s.capture_end, s.capture_fps) -
+                                    frames_before(s.capture_start, s.capture_fps));
+  return frames_before(std::max(0, s.capture_end - s.capture_start), s.capture_fps);
 }
 
 std::string numbered(const char* prefix, int64_t index) {
@@ -91,7 +146,9 @@ void write_manifest() {
       << "width = " << g_capture.width << "\n"
       << "height = " << g_capture.height << "\n"
       << "frames = " << g_capture.frames_written << "\n"
-      << "loading = " << g_capture.loading_written << "\n";
+      << "loading = " << g_capture.loading_written << "\n"
+      << "catchup = " << (g_capture.catchup ? 1 : 0) << "\n"
+      << "first = " << first_frame_time() << "\n";
   if (!g_capture.error.empty()) out << "error = " << g_capture.error << "\n";
 }
 
@@ -101,14 +158,15 @@ void finish(const std::string& error) {
   g_capture.error = error;
   if (!error.empty()) std::fprintf(stderr, "Capture stopped: %s\n", error.c_str());
   write_manifest();
+  wm_progress::finish(g_capture.progress, g_capture.frames_written);
   wm_exit::request();
 }
 
 // Reads the back buffer as RGB rows, top row first, leaving the GL state
 // as it was.
 bool read_back_buffer(void* gl_library) {
-  GlRead gl(gl_library);
-  if (!gl.complete()) return false;
+  GlCalls gl(gl_library);
+  if (!gl.can_read()) return false;
   const int32_t w = g_capture.width, h = g_capture.height;
   int32_t read_buffer = 0, alignment = 0, row_length = 0, skip_rows = 0, skip_pixels = 0;
   gl.get_integerv(GL_READ_BUFFER, &read_buffer);
@@ -149,6 +207,30 @@ bool write_frame(void* gl_library, const std::string& path) {
   return true;
 }
 
+// Switches cheap drawing on or off for the frames drawn from now on.
+void draw_cheaply(void* gl_library, bool on) {
+  CheapDrawing& cheap = g_capture.cheap;
+  if (cheap.on == on) return;
+  GlCalls gl(gl_library);
+  if (!gl.can_scissor()) return;  // then catch-up frames are simply drawn in full
+  if (on) {
+    cheap.was_enabled = gl.is_enabled(GL_SCISSOR_TEST);
+    gl.get_integerv(GL_SCISSOR_BOX, cheap.box);
+    gl.enable(GL_SCISSOR_TEST);
+    gl.scissor(0, 0, 0, 0);
+  } else {
+    gl.scissor(cheap.box[0], cheap.box[1], cheap.box[2], cheap.box[3]);
+    if (cheap.was_enabled == 0) gl.disable(GL_SCISSOR_TEST);
+  }
+  cheap.on = on;
+}
+
+bool in_timeline() {
+  return g_capture.clock.get_reset_count() - g_capture.first_reset_count >= kResetsBeforeTimeline;
+}
+
+bool catching_up() { return g_capture.catchup && g_capture.clock.get_time() < g_capture.settings.capture_start; }
+
 void capture_loading_frame(void* gl_library) {
   int64_t index = g_capture.loading_index++;
   if (g_capture.settings.capture_loading == 0) return;
@@ -156,16 +238,33 @@ void capture_loading_frame(void* gl_library) {
 }
 
 void capture_timeline_frame(void* gl_library) {
-  int64_t index = g_capture.timeline_index++;
   const int32_t end = g_capture.settings.capture_end;
   if (end >= 0 && g_capture.clock.get_time() >= end) {
     finish("");
     return;
   }
+  if (catching_up()) {
+    ++g_capture.catchup_index;
+    return;
+  }
+  int64_t index = g_capture.timeline_index++;
   if (index % g_capture.settings.capture_every != 0) return;
   if (!write_frame(gl_library, numbered("frame", index))) return;
   ++g_capture.frames_written;
   write_manifest();
+}
+
+void report_progress() {
+  wm_progress::Counts counts;
+  counts.catchup_done = g_capture.catchup_index;
+  counts.catchup_total = g_capture.catchup ? frames_before(g_capture.settings.capture_start,
+                                                           g_capture.settings.capture_fps)
+                                           : 0;
+  counts.drawn = g_capture.timeline_index;
+  counts.to_draw = frames_to_draw();
+  counts.written = g_capture.frames_written;
+  counts.demo_ms = g_capture.clock.get_time();
+  wm_progress::tick(g_capture.progress, counts);
 }
 
 std::string resolve_dir(const std::string& dir, const std::string& program_dir) {
@@ -181,6 +280,7 @@ bool start(const wm_settings::Settings& settings, const std::string& program_dir
   if (settings.capture_dir.empty()) return true;
   CaptureState fresh;
   fresh.settings = settings;
+  fresh.catchup = settings.capture_catchup != 0 && settings.capture_start > 0;
   fresh.dir = resolve_dir(settings.capture_dir, program_dir);
   std::error_code failed;
   std::filesystem::create_directories(fresh.dir, failed);
@@ -194,8 +294,9 @@ bool start(const wm_settings::Settings& settings, const std::string& program_dir
     return false;
   }
   fresh.clock.set_step_rate(settings.capture_fps);
-  fresh.clock.set_reset_time(settings.capture_start);
+  fresh.clock.set_reset_time(fresh.catchup ? 0 : settings.capture_start);
   fresh.first_reset_count = fresh.clock.get_reset_count();
+  fresh.progress = wm_progress::Progress(settings.capture_progress);
   fresh.active = true;
   g_capture = std::move(fresh);
   return true;
@@ -212,14 +313,22 @@ void set_frame_size(int32_t width, int32_t height) {
 
 void before_present(void* gl_library) {
   if (!g_capture.active || g_capture.stopped || g_capture.width <= 0 || g_capture.height <= 0) return;
-  if (g_capture.clock.get_reset_count() - g_capture.first_reset_count < kResetsBeforeTimeline)
+  if (!in_timeline())
     capture_loading_frame(gl_library);
   else
     capture_timeline_frame(gl_library);
 }
 
+void after_step(void* gl_library) {
+  if (!g_capture.active) return;
+  const bool timeline = in_timeline();
+  draw_cheaply(gl_library, timeline && !g_capture.stopped && catching_up());
+  if (timeline && !g_capture.stopped) report_progress();
+}
+
 void stop() {
   if (!g_capture.active) return;
+  wm_progress::finish(g_capture.progress, g_capture.frames_written);
   g_capture.clock.set_step_rate(0);
   g_capture.clock.set_reset_time(0);
   g_capture = CaptureState{};

@@ -5,12 +5,26 @@
 //
 // Set-up (start, from wmPreInit): creates the folder, then through the Base
 // module's entry points (found globally, as the program loads Base) makes
-// the clock advance exactly 1/capture_fps s per StepTimer and makes
-// ResetTimer start at capture_start ms. The program resets the clock twice
-// after that: in its timer start-up and right before the music starts, so
-// the frames presented after the second reset (Base's GetResetCount, counted
-// from the set-up) are the timeline: frame i is shown at
-// capture_start + i * 1000 / capture_fps ms.
+// the clock advance exactly 1/capture_fps s per StepTimer and sets the time
+// ResetTimer starts from. The program resets the clock twice after that: in
+// its timer start-up and right before the music starts, so the frames
+// presented after the second reset (Base's GetResetCount, counted from the
+// set-up) are the timeline.
+//
+// Catch-up (capture_catchup = 1, the default, with capture_start > 0): the
+// clock starts at 0 as in a capture from the start, and the timeline frames
+// before capture_start are drawn but neither read back nor written. What the
+// program carries from one frame to the next (particles alive, its random
+// sequence) is then exactly what a capture from 0 has at those times, so a
+// capture from T writes the very frames a capture from 0 writes from T on:
+// frame i shows frame k0 + i of the grid from 0 (k0 = the first frame at or
+// past T, demo time floor(k * 1000 / capture_fps) ms for frame k). Those
+// frames are drawn with an empty scissor box, which skips the filling of
+// pixels, the bulk of a software renderer's work; the scissor state is
+// restored before the first frame that is written. With capture_catchup = 0
+// the clock starts at capture_start and frame i shows capture_start +
+// i * 1000 / capture_fps ms: quick, but particles born before the start are
+// missing.
 //
 // Files in the folder (existing files of the same names are overwritten):
 //   frame_NNNNNN.png    timeline frame NNNNNN (from 0); with capture_every n
@@ -19,7 +33,9 @@
 //                       before the timeline, numbered from 0
 //   capture.txt         "key = value" lines: fps, every, start, end (ms or
 //                       "none"), width, height, frames (timeline frames
-//                       written), loading (loading frames written), and
+//                       written), loading (loading frames written), catchup
+//                       (0 or 1), first (demo time of frame_000000 in ms,
+//                       with three decimals when it is not whole), and
 //                       "error" when a frame could not be written. Rewritten
 //                       when the window opens and after each timeline frame.
 // PNGs are 8-bit RGB, top row first, read from the back buffer right before
@@ -30,6 +46,9 @@
 // program ends the way a closed window ends it. A frame that cannot be
 // written stops the capture the same way, with the reason on stderr and in
 // capture.txt.
+//
+// Progress (capture_progress = n seconds, default 10, 0 = none): a line on
+// stderr every n seconds of wall time (progress.h).
 #pragma once
 
 #include <cstdint>
@@ -53,6 +72,11 @@ void set_frame_size(int32_t width, int32_t height);
 // Writes the frame in the back buffer when it is one to keep. `gl_library`
 // is the dlopen handle of the GL library whose context is current.
 void before_present(void* gl_library);
+
+// After the clock stepped past a presented frame: sets up cheap drawing
+// when the next frame is a catch-up frame (and ends it otherwise), and
+// reports progress.
+void after_step(void* gl_library);
 
 // Ends capture mode and gives the Base clock back its wall-clock mode and
 // reset time 0.

@@ -49,6 +49,9 @@ const Key kKeys[] = {
     {"capture_end", "NIGHTJAR_CAPTURE_END", &Settings::capture_end, 0, kMaxInt},
     {"capture_every", "NIGHTJAR_CAPTURE_EVERY", &Settings::capture_every, 1, 1000000},
     {"capture_loading", "NIGHTJAR_CAPTURE_LOADING", &Settings::capture_loading, 0, 1},
+    {"capture_catchup", "NIGHTJAR_CAPTURE_CATCHUP", &Settings::capture_catchup, 0, 1},
+    {"capture_progress", "NIGHTJAR_CAPTURE_PROGRESS", &Settings::capture_progress, 0, 86400},
+    {"offscreen", "NIGHTJAR_OFFSCREEN", &Settings::offscreen, 0, 1},
 };
 
 std::string_view trim(std::string_view s) {

@@ -30,6 +30,11 @@ struct Settings {
   int32_t capture_end = -1;  // -1: no end time
   int32_t capture_every = 1;
   int32_t capture_loading = 0;
+  int32_t capture_catchup = 1;    // 0: start drawing at capture_start itself
+  int32_t capture_progress = 10;  // seconds between progress lines, 0: none
+  // -1: offscreen in capture mode when there is no display; 0: never; 1:
+  // always in capture mode.
+  int32_t offscreen = -1;
 };
 
 // The program's directory: the one above the folder holding this module;

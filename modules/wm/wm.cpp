@@ -43,6 +43,42 @@ const wm_settings::Settings& settings() {
   return g_wm.settings;
 }
 
+bool display_present() {
+#ifdef _WIN32
+  return true;
+#else
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+#endif
+}
+
+// Capture mode renders without a window when asked to, or when there is no
+// display to open one on.
+bool offscreen() {
+  if (!wm_capture::active()) return false;
+  return settings().offscreen == 1 || (settings().offscreen < 0 && !display_present());
+}
+
+// A real-time run shows its frames: it needs a window on a display. False,
+// with the reason on stderr, when it cannot have one.
+bool real_time_can_show() {
+  if (wm_capture::active()) return true;
+  if (settings().offscreen == 1) {
+    std::fprintf(stderr,
+                 "offscreen = 1 needs capture mode: playing in real time needs a window (set capture_dir to "
+                 "record frames without one)\n");
+    return false;
+  }
+  if (display_present()) return true;
+  std::fprintf(stderr,
+               "No display to play on (DISPLAY and WAYLAND_DISPLAY are not set): playing in real time needs a "
+               "window. Run under a display (xvfb-run), or set capture_dir to record frames without one.\n");
+  return false;
+}
+
 bool start_sdl_video() {
   if (g_wm.sdl_started) return true;
   // Our own SIGINT/SIGTERM handlers stay in place (exit_request.h).
@@ -53,6 +89,12 @@ bool start_sdl_video() {
   // Windows: window sizes in points, the drawable in the screen's pixels.
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
+  // SDL's offscreen driver draws into an EGL pbuffer and needs no display
+  // server; naming it keeps SDL from probing (and warning about) the others.
+  if (offscreen())
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  else
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "Video cannot be started: %s\n", SDL_GetError());
     return false;
@@ -79,7 +121,7 @@ bool open_window(const char* title, int depth_bits) {
   request_gl_attributes(depth_bits);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
   SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings().width, settings().height};
-  if (settings().fullscreen != 0) {
+  if (settings().fullscreen != 0 && !offscreen()) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     // Made over the whole desktop from the start: without a window manager
     // to carry out the full-screen request the window still covers it.
@@ -175,8 +217,7 @@ void handle_events() {
 }
 
 bool may_show_message_box() {
-  const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-  return display && std::getenv("CI") == nullptr && settings().batch == 0;
+  return display_present() && !offscreen() && std::getenv("CI") == nullptr && settings().batch == 0;
 }
 
 }  // namespace
@@ -202,7 +243,7 @@ int32_t wmPreInit(void) {
 int32_t wmInit(const char* title) {
   if (g_wm.window != nullptr) return wmSetTitle(title);
   if (g_wm.gl_library == nullptr && wmPreInit() != 0) return 1;
-  if (!start_sdl_video()) return 1;
+  if (!real_time_can_show() || !start_sdl_video()) return 1;
   if (title == nullptr) title = "";
   if (!open_window(title, 24) && !open_window(title, 16)) {
     std::fprintf(stderr, "The window cannot be opened: %s\n", SDL_GetError());
@@ -210,7 +251,7 @@ int32_t wmInit(const char* title) {
   }
   // A capture runs on its own clock: waiting for the display gains nothing.
   SDL_GL_SetSwapInterval(settings().vsync != 0 && !wm_capture::active() ? 1 : 0);
-  if (settings().fullscreen != 0) SDL_ShowCursor(SDL_DISABLE);
+  if (settings().fullscreen != 0 && !offscreen()) SDL_ShowCursor(SDL_DISABLE);
   read_context_facts();
   lay_out_picture();
   wm_keys::clear();
@@ -288,6 +329,7 @@ int32_t wmUpdate(void) {
   SDL_GL_SwapWindow(g_wm.window);
   handle_events();
   step_base_clock();
+  wm_capture::after_step(g_wm.gl_library);
   return 0;
 }
 
