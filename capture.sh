@@ -288,7 +288,7 @@ join_ranges() {  # <work-folder> <out>
     ffmpeg -hide_banner -loglevel error -nostdin -i "$segment" -fps_mode passthrough \
       -f rawvideo -pix_fmt rgb24 pipe:1 || fail "ffmpeg could not read $segment"
   done | encode_video "$fps" "$first_ms" "$duration" "$lossless" "$out" "$music"
-  echo "$count ranges, the slowest took $slowest s"
+  ((count == 1)) || echo "$count ranges, the slowest took $slowest s"
 }
 
 # Captures every range at once on this machine, then joins them.

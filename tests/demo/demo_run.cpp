@@ -36,6 +36,7 @@ void run_demo(DemoRun& run_state, const DemoOptions& options) {
   run_options.args = options.args;
   run_options.env = quiet_environment();
   for (const auto& [key, value] : options.env) run_options.env[key] = value;
+  run_options.unset_env = options.unset_env;
   run_options.timeout_seconds = options.timeout_seconds;
   if (options.capture_fps > 0) {
     run_state.capture = run_state.dir + "/capture";

@@ -24,6 +24,7 @@ struct DemoRun {
 struct DemoOptions {
   std::vector<std::string> args;
   std::map<std::string, std::string> env;
+  std::vector<std::string> unset_env;
   std::map<std::string, long> data_cuts;
   int capture_fps = 0;  // 0: no capture (real time)
   bool capture_loading = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -63,7 +64,8 @@ struct SettingsEnv {
     for (const char* name : {"NIGHTJAR_WIDTH", "NIGHTJAR_HEIGHT", "NIGHTJAR_FULLSCREEN", "NIGHTJAR_VSYNC",
                              "NIGHTJAR_QUALITY", "NIGHTJAR_NOSOUND", "NIGHTJAR_BATCH", "NIGHTJAR_CAPTURE_DIR",
                              "NIGHTJAR_CAPTURE_FPS", "NIGHTJAR_CAPTURE_START", "NIGHTJAR_CAPTURE_END",
-                             "NIGHTJAR_CAPTURE_EVERY", "NIGHTJAR_CAPTURE_LOADING"})
+                             "NIGHTJAR_CAPTURE_EVERY", "NIGHTJAR_CAPTURE_LOADING",
+                             "NIGHTJAR_CAPTURE_CATCHUP", "NIGHTJAR_CAPTURE_PROGRESS", "NIGHTJAR_OFFSCREEN"})
       saved.push_back(std::make_unique<ScopedEnv>(name, nullptr));
     for (const auto& [name, value] : env) saved.push_back(std::make_unique<ScopedEnv>(name, value.c_str()));
   }
@@ -157,8 +159,12 @@ using GlClearColorFn = void (*)(float, float, float, float);
 using GlClearFn = void (*)(uint32_t);
 using GlScissorFn = void (*)(int32_t, int32_t, int32_t, int32_t);
 using GlCapFn = void (*)(uint32_t);
+using GlIsEnabledFn = uint8_t (*)(uint32_t);
+using GlGetIntegervFn = void (*)(uint32_t, int32_t*);
+using GlReadPixelsFn = void (*)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*);
 
-constexpr uint32_t GL_COLOR_BUFFER_BIT = 0x4000, GL_SCISSOR_TEST = 0x0C11;
+constexpr uint32_t GL_COLOR_BUFFER_BIT = 0x4000, GL_SCISSOR_TEST = 0x0C11, GL_SCISSOR_BOX = 0x0C10, GL_RGB = 0x1907,
+                   GL_UNSIGNED_BYTE = 0x1401;
 constexpr int kWidth = 160, kHeight = 120, kBand = 8;
 
 class WmCapture : public ::testing::Test {
@@ -187,7 +193,10 @@ class WmCapture : public ::testing::Test {
     scissor = reinterpret_cast<GlScissorFn>(gl("glScissor"));
     enable = reinterpret_cast<GlCapFn>(gl("glEnable"));
     disable = reinterpret_cast<GlCapFn>(gl("glDisable"));
-    ASSERT_TRUE(clear_colour && clear && scissor && enable && disable);
+    is_enabled = reinterpret_cast<GlIsEnabledFn>(gl("glIsEnabled"));
+    get_integerv = reinterpret_cast<GlGetIntegervFn>(gl("glGetIntegerv"));
+    read_pixels = reinterpret_cast<GlReadPixelsFn>(gl("glReadPixels"));
+    ASSERT_TRUE(clear_colour && clear && scissor && enable && disable && is_enabled && get_integerv && read_pixels);
   }
 
   // Draws a frame in `colour` with a white band along its top edge, and
@@ -240,10 +249,13 @@ class WmCapture : public ::testing::Test {
   GlClearFn clear = nullptr;
   GlScissorFn scissor = nullptr;
   GlCapFn enable = nullptr, disable = nullptr;
+  GlIsEnabledFn is_enabled = nullptr;
+  GlGetIntegervFn get_integerv = nullptr;
+  GlReadPixelsFn read_pixels = nullptr;
 };
 
 TEST_F(WmCapture, ClockStepsExactlyOneFramePerPresentFromTheStartTime) {
-  open({{"NIGHTJAR_CAPTURE_FPS", "30"}, {"NIGHTJAR_CAPTURE_START", "118200"}});
+  open({{"NIGHTJAR_CAPTURE_FPS", "30"}, {"NIGHTJAR_CAPTURE_START", "118200"}, {"NIGHTJAR_CAPTURE_CATCHUP", "0"}});
   EXPECT_EQ(wm.wmGetNoSound(), 1);
   start_up_reset();
   EXPECT_EQ(base.GetTime(), 118200);
@@ -263,8 +275,41 @@ TEST_F(WmCapture, ClockStepsExactlyOneFramePerPresentFromTheStartTime) {
   EXPECT_LT(base.GetTime(), 100);
 }
 
+TEST_F(WmCapture, CatchUpRunsTheClockFromZeroAndWritesFromTheFirstFrameAtTheStart) {
+  // At 30 fps frame k shows floor(k * 1000 / 30) ms: 250 ms lies between
+  // frame 7 (233 ms) and frame 8 (266 ms).
+  open({{"NIGHTJAR_CAPTURE_FPS", "30"}, {"NIGHTJAR_CAPTURE_START", "250"}});
+  start_up_reset();
+  EXPECT_EQ(base.GetTime(), 0);
+  present({0, 0, 0});
+  music_start_reset();
+  ASSERT_EQ(base.GetTime(), 0);
+  present(colour_of(0));  // drawn in full: the catch-up shows only from here on
+  for (int k = 1; k <= 7; ++k) {
+    clear_colour(1.0f, 0.0f, 1.0f, 1.0f);
+    clear(GL_COLOR_BUFFER_BIT);
+    uint8_t centre[3] = {};
+    read_pixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, centre);
+    EXPECT_FALSE(centre[0] == 255 && centre[1] == 0 && centre[2] == 255) << "catch-up frame " << k << " filled pixels";
+    ASSERT_EQ(wm.wmUpdate(), 0);
+  }
+  EXPECT_EQ(base.GetTime(), 266);
+  // The scissor state as present() left it before the catch-up.
+  EXPECT_EQ(is_enabled(GL_SCISSOR_TEST), 0);
+  int32_t box[4] = {};
+  get_integerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ(std::vector<int32_t>(box, box + 4), (std::vector<int32_t>{0, kHeight - kBand, kWidth, kBand}));
+  for (int i = 0; i < 2; ++i) present(colour_of(i));
+  EXPECT_EQ(names_in(shots), (std::vector<std::string>{"capture.txt", "frame_000000.png", "frame_000001.png"}));
+  expect_frame("frame_000000.png", colour_of(0));
+  expect_frame("frame_000001.png", colour_of(1));
+  const std::string manifest = read_file(shot("capture.txt"));
+  EXPECT_NE(manifest.find("start = 250\n"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("catchup = 1\nfirst = 266.666\n"), std::string::npos) << manifest;
+}
+
 TEST_F(WmCapture, TimelineFramesAreWrittenUprightInTheirColoursWithAManifest) {
-  open({{"NIGHTJAR_CAPTURE_FPS", "25"}, {"NIGHTJAR_CAPTURE_START", "1000"}});
+  open({{"NIGHTJAR_CAPTURE_FPS", "25"}, {"NIGHTJAR_CAPTURE_START", "1000"}, {"NIGHTJAR_CAPTURE_CATCHUP", "0"}});
   start_up_reset();
   present({255, 0, 0});  // loading frames: not kept by default
   present({0, 255, 0});
@@ -274,7 +319,8 @@ TEST_F(WmCapture, TimelineFramesAreWrittenUprightInTheirColoursWithAManifest) {
                                                        "frame_000002.png", "frame_000003.png"}));
   for (int i = 0; i < 4; ++i) expect_frame("frame_00000" + std::to_string(i) + ".png", colour_of(i));
   EXPECT_EQ(read_file(shot("capture.txt")),
-            "fps = 25\nevery = 1\nstart = 1000\nend = none\nwidth = 160\nheight = 120\nframes = 4\nloading = 0\n");
+            "fps = 25\nevery = 1\nstart = 1000\nend = none\nwidth = 160\nheight = 120\nframes = 4\nloading = 0\n"
+            "catchup = 0\nfirst = 1000\n");
   EXPECT_EQ(wm.wmExitRequest(), 0);
 }
 
@@ -300,7 +346,10 @@ TEST_F(WmCapture, EveryNthFrameKeepsItsIndexAndLoadingFramesAreNumberedApart) {
 }
 
 TEST_F(WmCapture, TheFirstFrameAtTheEndTimeIsNotWrittenAndRequestsExit) {
-  open({{"NIGHTJAR_CAPTURE_FPS", "10"}, {"NIGHTJAR_CAPTURE_START", "2000"}, {"NIGHTJAR_CAPTURE_END", "2300"}});
+  open({{"NIGHTJAR_CAPTURE_FPS", "10"},
+        {"NIGHTJAR_CAPTURE_START", "2000"},
+        {"NIGHTJAR_CAPTURE_END", "2300"},
+        {"NIGHTJAR_CAPTURE_CATCHUP", "0"}});
   start_up_reset();
   present({0, 0, 0});
   music_start_reset();
@@ -315,7 +364,8 @@ TEST_F(WmCapture, TheFirstFrameAtTheEndTimeIsNotWrittenAndRequestsExit) {
   EXPECT_EQ(names_in(shots), (std::vector<std::string>{"capture.txt", "frame_000000.png", "frame_000001.png",
                                                        "frame_000002.png"}));
   EXPECT_EQ(read_file(shot("capture.txt")),
-            "fps = 10\nevery = 1\nstart = 2000\nend = 2300\nwidth = 160\nheight = 120\nframes = 3\nloading = 0\n");
+            "fps = 10\nevery = 1\nstart = 2000\nend = 2300\nwidth = 160\nheight = 120\nframes = 3\nloading = 0\n"
+            "catchup = 0\nfirst = 2000\n");
 }
 
 TEST_F(WmCapture, AFrameThatCannotBeWrittenStopsTheRunWithTheReason) {
@@ -332,6 +382,76 @@ TEST_F(WmCapture, AFrameThatCannotBeWrittenStopsTheRunWithTheReason) {
   const std::string manifest = read_file(shot("capture.txt"));
   EXPECT_NE(manifest.find("frames = 1\n"), std::string::npos) << manifest;
   EXPECT_NE(manifest.find("error = " + shot("frame_000001.png")), std::string::npos) << manifest;
+}
+
+// ---- without a display -------------------------------------------------------
+
+// Runs `body` in a child without DISPLAY or WAYLAND_DISPLAY, with the
+// settings `env`, a Base clock and the WM module loaded.
+ChildResult without_display(const EnvList& env, const std::function<int(BaseClock&, CaptureWm&)>& body) {
+  return run_in_child(
+      [&] {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        SettingsEnv settings(env);
+        BaseClock base;
+        CaptureWm wm(module_path("WM"));
+        if (!base.complete() || !wm.complete()) return 10;
+        const int status = body(base, wm);
+        wm.wmUnLoad();
+        return status;
+      },
+      60);
+}
+
+TEST(WmOffscreen, ACaptureWithoutADisplayRendersOffscreenAndSaysNothing) {
+  TempDir dir;
+  ChildResult child = without_display(
+      {{"NIGHTJAR_CAPTURE_DIR", dir.file("shots")}, {"NIGHTJAR_WIDTH", "64"}, {"NIGHTJAR_HEIGHT", "48"}},
+      [](BaseClock& base, CaptureWm& wm) {
+        if (wm.wmPreInit() != 0) return 11;
+        if (wm.wmInit("offscreen") != 0) return 12;
+        auto clear_colour = reinterpret_cast<GlClearColorFn>(base.dlGetProc(wm.wmGetGLHandler(), "glClearColor"));
+        auto clear = reinterpret_cast<GlClearFn>(base.dlGetProc(wm.wmGetGLHandler(), "glClear"));
+        if (clear_colour == nullptr || clear == nullptr) return 13;
+        base.ResetTimer();
+        base.ResetTimer();
+        clear_colour(0.0f, 1.0f, 0.0f, 1.0f);
+        clear(GL_COLOR_BUFFER_BIT);
+        return wm.wmUpdate();
+      });
+  ASSERT_TRUE(child.exited) << "signal " << child.code;
+  EXPECT_EQ(child.code, 0) << child.err;
+  EXPECT_EQ(child.err, "") << "no warnings on the way";
+  int w = 0, h = 0, channels = 0;
+  std::unique_ptr<uint8_t, void (*)(void*)> px(
+      stbi_load(dir.file("shots/frame_000000.png").c_str(), &w, &h, &channels, 3), stbi_image_free);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  EXPECT_EQ(std::vector<uint8_t>(px.get(), px.get() + 3), (std::vector<uint8_t>{0, 255, 0}));
+}
+
+TEST(WmOffscreen, PlayingInRealTimeNeedsAWindowAndSaysSo) {
+  struct Case {
+    const char* what;
+    EnvList env;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"no display", {}, "No display to play on"},
+      {"offscreen asked for outside capture mode", {{"NIGHTJAR_OFFSCREEN", "1"}}, "offscreen = 1 needs capture mode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildResult child = without_display(c.env, [](BaseClock&, CaptureWm& wm) {
+      if (wm.wmPreInit() != 0) return 11;
+      return wm.wmInit("never shown");
+    });
+    ASSERT_TRUE(child.exited) << "signal " << child.code;
+    EXPECT_EQ(child.code, 1);
+    EXPECT_NE(child.err.find(c.says), std::string::npos) << child.err;
+  }
 }
 
 }  // namespace
