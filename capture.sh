@@ -203,7 +203,8 @@ start_range() {
     NIGHTJAR_CAPTURE_DIR="$dir" NIGHTJAR_CAPTURE_FPS="$fps"
     NIGHTJAR_CAPTURE_START="$(time_of "$range_first")" NIGHTJAR_CAPTURE_END="$(time_of "$range_end")"
     NIGHTJAR_CAPTURE_EVERY=1 NIGHTJAR_CAPTURE_LOADING=0 NIGHTJAR_CAPTURE_CATCHUP=1
-    NIGHTJAR_OFFSCREEN="${NIGHTJAR_OFFSCREEN:-1}" NIGHTJAR_BATCH=1)
+    NIGHTJAR_OFFSCREEN="${NIGHTJAR_OFFSCREEN:-1}" NIGHTJAR_CAPTURE_PROGRESS="${NIGHTJAR_CAPTURE_PROGRESS:-10}"
+    NIGHTJAR_BATCH=1)
   [[ -z "$size" ]] || env+=(NIGHTJAR_WIDTH="${size%x*}" NIGHTJAR_HEIGHT="${size#*x}")
   range_began=$EPOCHSECONDS
   env "${env[@]}" "$build/nightjar" > "$dir.log" 2> >(sed -u "s|^|range $index/$count: |" >&2) &

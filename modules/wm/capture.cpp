@@ -296,7 +296,7 @@ bool start(const wm_settings::Settings& settings, const std::string& program_dir
   fresh.clock.set_step_rate(settings.capture_fps);
   fresh.clock.set_reset_time(fresh.catchup ? 0 : settings.capture_start);
   fresh.first_reset_count = fresh.clock.get_reset_count();
-  fresh.progress = wm_progress::Progress(settings.capture_progress);
+  fresh.progress = wm_progress::Progress(wm_progress::interval_for(settings.capture_progress));
   fresh.active = true;
   g_capture = std::move(fresh);
   return true;

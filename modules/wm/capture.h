@@ -47,8 +47,9 @@
 // written stops the capture the same way, with the reason on stderr and in
 // capture.txt.
 //
-// Progress (capture_progress = n seconds, default 10, 0 = none): a line on
-// stderr every n seconds of wall time (progress.h).
+// Progress (capture_progress = n seconds, 0 = none; by default 10 when
+// stderr is a terminal, else none): a line on stderr every n seconds of
+// wall time (progress.h).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,13 @@
 #include "progress.h"
 
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 
@@ -15,7 +23,14 @@ void print(const std::string& text) {
   std::fflush(stderr);
 }
 
+constexpr int32_t kTerminalInterval = 10;
+
 }  // namespace
+
+int32_t interval_for(int32_t setting) {
+  if (setting >= 0) return setting;
+  return isatty(fileno(stderr)) ? kTerminalInterval : 0;
+}
 
 std::string duration_text(double seconds) {
   const long long total = seconds > 0 ? std::llround(seconds) : 0;

@@ -38,6 +38,10 @@ struct Progress {
   explicit Progress(int32_t interval) : interval_s(interval) {}
 };
 
+// The interval for the capture_progress setting: the setting itself, or for
+// -1, 10 s when stderr is a terminal (a person is watching) and 0 otherwise.
+int32_t interval_for(int32_t setting);
+
 // Notes the counts after a frame; writes a line when one is due.
 void tick(Progress& progress, const Counts& counts);
 

@@ -31,7 +31,9 @@ struct Settings {
   int32_t capture_every = 1;
   int32_t capture_loading = 0;
   int32_t capture_catchup = 1;    // 0: start drawing at capture_start itself
-  int32_t capture_progress = 10;  // seconds between progress lines, 0: none
+  // Seconds between progress lines, 0: none; -1: 10 when stderr is a
+  // terminal, else none.
+  int32_t capture_progress = -1;
   // -1: offscreen in capture mode when there is no display; 0: never; 1:
   // always in capture mode.
   int32_t offscreen = -1;

@@ -1,7 +1,8 @@
 // WM: the window-manager module. Owns the window, the GL context, the key
 // table, the exit request and message boxes.
 //
-// Depends on: SDL2 (video, events, message box), libGL.so.1 (opened with
+// Depends on: SDL2 (video, events, message box; its offscreen driver needs
+// libEGL for offscreen captures), libGL.so.1 (opened with
 // dlopen and handed out as the GL handle), libdl, stb_image_write (compiled
 // in). Calls the Base module's StepTimer after each presented frame when the
 // Base module is loaded globally (found with dlsym(RTLD_DEFAULT,
@@ -42,10 +43,21 @@
 //                    n-th timeline frame
 //   capture_loading  NIGHTJAR_CAPTURE_LOADING  0     0..1: also write the
 //                    frames before the music start
+//   capture_catchup  NIGHTJAR_CAPTURE_CATCHUP  1     0..1: run the timeline
+//                    from 0, drawing cheaply and writing nothing, up to
+//                    capture_start (capture.h)
+//   capture_progress NIGHTJAR_CAPTURE_PROGRESS -1    0..86400 s between
+//                    progress lines on stderr; -1: 10 on a terminal, else 0
+//   offscreen        NIGHTJAR_OFFSCREEN        -1    0..1; -1 (automatic):
+//                    a capture renders offscreen when neither DISPLAY nor
+//                    WAYLAND_DISPLAY is set; 1: a capture always renders
+//                    offscreen; 0: never (SDL's "offscreen" driver, an EGL
+//                    pbuffer, no display server needed)
 // Text values are taken as they stand after trimming blanks ("#" still
 // starts a comment in the file); an empty environment value clears the
 // file's. In capture mode the Base clock advances exactly 1/capture_fps s
-// per presented frame, sound is off and vsync is off.
+// per presented frame, sound is off and vsync is off. Offscreen, fullscreen
+// is ignored and no message box is shown.
 //
 // Entry points (32-bit results; 1 = failure where a status is returned):
 //   wmPreInit()      reads the settings, installs the SIGINT/SIGTERM
@@ -55,7 +67,9 @@
 //                    (the reason on stderr)
 //   wmInit(title)    window + GL 2.1 compatibility context (24-bit depth,
 //                    16 as a fall-back; double buffered), vsync; 1 on failure
-//                    with the reason on stderr. With a window already open it
+//                    with the reason on stderr; outside capture mode also 1
+//                    without a display or with offscreen = 1 (a real-time
+//                    run needs a window). With a window already open it
 //                    only sets the title. Calls wmPreInit when that has not
 //                    run. Sizes are the drawable's pixels (HiDPI); the
 //                    viewport is set to the drawing size.
@@ -81,7 +95,9 @@
 //                    the whole back buffer, bars included, as a PNG
 //                    (capture.h); presents, handles events (a resized window
 //                    gets a new layout for the next frame), then steps
-//                    the Base clock (StepTimer) once per presented frame; 0,
+//                    the Base clock (StepTimer) once per presented frame (in
+//                    capture mode then sets up the next frame's catch-up
+//                    drawing and reports progress); 0,
 //                    or 1 when no window is open (events are handled anyway,
 //                    no step, no capture)
 //   wmGetGLHandler   the dlopen handle of libGL.so.1, NULL before wmPreInit

@@ -20,12 +20,8 @@ export CI=1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {  # check <what> <command...>
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=../support/script_checks.sh
+source "$(dirname "$0")/../support/script_checks.sh"
 
 # 12 frames from 28.8 s to 30 s; two ranges split them at 29.4 s, so the
 # first crosses into part 2 and the second starts among part 2's sparks.
@@ -69,13 +65,6 @@ streams=$(ffprobe -v error -show_entries stream=codec_name,nb_frames -of compact
 check "H.264 with 12 frames and AAC sound: $streams" grep -Eq '^codec_name=h264\|nb_frames=12 codec_name=aac' <<<"$streams"
 
 # Refusals, each with a message and status 1.
-refuses() {  # refuses <what> <expected text> <args...>
-  local what=$1 text=$2 err status=0
-  shift 2
-  err=$("$script" "$@" 2>&1 >/dev/null) || status=$?
-  check "$what" test "$status" -eq 1
-  check "$what: says '$text'" grep -qF -- "$text" <<<"$err"
-}
 refuses "a range past the last" "I must lie in 0 .. N-1" --range 2/2 "${options[@]}" "$work/bad"
 refuses "past the timeline" "--to is at most 282000" --jobs 2 --build "$build" --to 300000 "$work/bad.mp4"
 refuses "no jobs" "--jobs takes a whole number above 0" --jobs 0 "${options[@]}" "$work/bad.mp4"
@@ -87,8 +76,4 @@ refuses "a missing range" "range 1/2 is missing" --join --build "$build" "$work/
 sed -i 's/^fps = 10$/fps = 20/' "$work/parallel/range_001.txt"
 refuses "ranges of different settings" "fps differs from range 0" --join --build "$build" "$work/parallel" "$work/bad.mp4"
 
-if ((failures > 0)); then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+checks_result

@@ -13,12 +13,8 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {  # check <what> <command...>
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=../support/script_checks.sh
+source "$(dirname "$0")/../support/script_checks.sh"
 
 shots=$work/shots
 mkdir -p "$shots" "$work/data/Data"
@@ -86,13 +82,6 @@ volume=$(mean_volume "$out")
 check "start 0 lies under the silence: $volume dB" awk -v v="$volume" 'BEGIN { exit !(v < -60) }'
 
 # Refusals, each with a message and status 1.
-refuses() {  # refuses <what> <expected text> <args...>
-  local what=$1 text=$2 err status=0
-  shift 2
-  err=$("$script" "$@" 2>&1 >/dev/null) || status=$?
-  check "$what" test "$status" -eq 1
-  check "$what: says '$text'" grep -qF "$text" <<<"$err"
-}
 refuses "no arguments" "usage"
 refuses "no manifest" "capture.txt not found" "$work" "$out" "$work/data"
 refuses "no soundtrack" "no soundtrack at" "$shots" "$out" "$work"
@@ -105,8 +94,4 @@ refuses "fps 0" "must be above 0" "$shots" "$out" "$work/data"
 printf 'fps = 30\nevery = 1\nstart = 0\nframes = 0\n' >"$shots/capture.txt"
 refuses "no frames" "holds no frames" "$shots" "$out" "$work/data"
 
-if ((failures > 0)); then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+checks_result
