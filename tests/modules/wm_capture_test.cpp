@@ -423,13 +423,10 @@ TEST(WmOffscreen, ACaptureWithoutADisplayRendersOffscreenAndSaysNothing) {
   ASSERT_TRUE(child.exited) << "signal " << child.code;
   EXPECT_EQ(child.code, 0) << child.err;
   EXPECT_EQ(child.err, "") << "no warnings on the way";
-  int w = 0, h = 0, channels = 0;
-  std::unique_ptr<uint8_t, void (*)(void*)> px(
-      stbi_load(dir.file("shots/frame_000000.png").c_str(), &w, &h, &channels, 3), stbi_image_free);
-  ASSERT_NE(px, nullptr);
-  EXPECT_EQ(w, 64);
-  EXPECT_EQ(h, 48);
-  EXPECT_EQ(std::vector<uint8_t>(px.get(), px.get() + 3), (std::vector<uint8_t>{0, 255, 0}));
+  const Image frame = load_png(dir.file("shots/frame_000000.png"));
+  ASSERT_EQ(frame.width, 64);
+  ASSERT_EQ(frame.height, 48);
+  EXPECT_EQ(frame.at(32, 24), (Rgb{0, 255, 0}));
 }
 
 TEST(WmOffscreen, PlayingInRealTimeNeedsAWindowAndSaysSo) {
