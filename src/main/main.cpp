@@ -124,6 +124,9 @@ void main_loop() {
   FREEDATA();
   kivsoundsystem::SSSTOP();
   kivsoundsystem::SSDONE();
+  // The frames that ran are measured however the run ended; the result
+  // files only speak for a complete run.
+  if (BENCH) write_frame_times();
   if (BENCH && kivutils::GETTIME() >= DEMO_LENGTH_MS) write_benchmark_results();
   kivutils::WMDONE();
   logger::LOG("[main] unload modules.");

@@ -207,6 +207,8 @@ TEST(Program, LogFollowsTheRegistrationTableAndEscapeEndsTheRun) {
   // A run cut short writes no benchmark results, even with "-bmark".
   EXPECT_FALSE(nj::test::exists(staged.dir + "/benchmarkresult.txt"));
   EXPECT_FALSE(nj::test::exists(staged.dir + "/benchmarkresult.dat"));
+  // The frames that did run are measured all the same.
+  EXPECT_EQ(nj::test::read_file(staged.dir + "/benchmarkframes.csv").rfind("part,demo_ms,frame_ms\n1,0,", 0), 0u);
   EXPECT_TRUE(result.err.empty()) << result.err;
 }
 

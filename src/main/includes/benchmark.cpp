@@ -5,7 +5,6 @@
 #include "gl/gl.h"
 #include "kivutils/cpu.h"
 #include "kivutils/kivutils.h"
-#include "main/includes/frametimes.h"
 #include "main/includes/vars.h"
 
 namespace demo {
@@ -130,7 +129,6 @@ std::vector<std::string> benchmark_report_lines(const std::string& result_line) 
 void write_benchmark_results() {
   write_result_record();
   write_report();
-  write_frame_times();
   kivutils::end_with_message("Results: " + S, kivutils::EXIT_CODE_NORMAL);
 }
 

@@ -22,8 +22,7 @@ std::vector<std::string> benchmark_report_lines(const std::string& result_line);
 // A frame count divided by a part length in seconds, with four decimals.
 std::string frame_rate_text(int32_t frames, double seconds);
 
-// Writes "benchmarkresult.dat", "benchmarkresult.txt" and the frame times
-// ("benchmarkframes.csv", a summary on the console) and ends the program
+// Writes "benchmarkresult.dat" and "benchmarkresult.txt" and ends the program
 // with the statistics in a message box.
 [[noreturn]] void write_benchmark_results();
 

@@ -6,6 +6,9 @@
 // A frame's time runs from the start of its loop pass to the start of the
 // next one (drawing, presenting, the title), measured with the steady clock
 // to a microsecond, whatever the demo clock does (a capture run steps it).
+// Unlike the result files, the frame times are written however the run
+// ended (Escape, a closed window, the end of a capture), for the frames
+// that ran.
 #pragma once
 
 #include <cstdint>
