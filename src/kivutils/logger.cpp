@@ -36,6 +36,8 @@ void LOGINIT() {
   log_started = true;
 }
 
+const char* active_log_file() { return DVERB && log_started ? DFILE.c_str() : nullptr; }
+
 void LOG(std::string_view STR) {
   if (!DVERB || !log_started || !kivutils::DBGLOG) return;
   const std::string text(STR.substr(0, LOG_TEXT_MAX));

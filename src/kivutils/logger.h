@@ -19,4 +19,8 @@ void LOGINIT();
 // before LOGINIT are dropped. The text is cut to 254 characters.
 void LOG(std::string_view STR);
 
+// The log file's name while the log is open, else null: for the run-time error
+// report, which must write without the Base module's writer.
+const char* active_log_file();
+
 }  // namespace logger

@@ -31,7 +31,9 @@ inline constexpr int32_t RTE_DIVISION_BY_ZERO = 200;
 inline constexpr int32_t RTE_RANGE_CHECK = 201;
 inline constexpr int32_t RTE_ARITHMETIC_OVERFLOW = 215;
 inline constexpr int32_t RTE_ACCESS_VIOLATION = 216;
+inline constexpr int32_t RTE_UNHANDLED_EXCEPTION = 217;  // an exception nobody caught
 inline constexpr int32_t RTE_PRIVILEGED_INSTRUCTION = 218;
+inline constexpr int32_t RTE_ASSERTION_FAILED = 227;  // abort(): an assertion, or a library gave up
 
 // Raises run-time error CODE at the caller's address. Never returns.
 [[noreturn]] void run_error(int32_t code);

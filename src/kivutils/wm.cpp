@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "kivutils/backtrace.h"
 #include "kivutils/base.h"
 #include "kivutils/logger.h"
 #include "kivutils/sys.h"
@@ -89,14 +90,17 @@ void MSGBOX(std::string_view STR) { end_with_message(STR, EXIT_CODE_FATAL_MESSAG
 
 void end_with_message(std::string_view text_view, int32_t exit_code) {
   const std::string text(text_view);
+  if (WMLIB && WMDONE) WMDONE();
+  // After a fault: a person may take their time to read the box.
+  pause_fault_watchdog();
   if (WMLIB) {
-    if (WMDONE) WMDONE();
     if (MSGBOX_) MSGBOX_(text.c_str());
   } else {
     // Without the window-manager module the text still reaches the user.
     std::fputs(text.c_str(), stderr);
     std::fputs("\n", stderr);
   }
+  resume_fault_watchdog();
   logger::LOG(text);
   SYSEXIT(exit_code);
 }

@@ -15,6 +15,7 @@
 #include "main/includes/init.h"
 #include "main/includes/misc.h"
 #include "main/includes/synth.h"
+#include "main/includes/test_faults.h"
 #include "main/includes/uninit.h"
 #include "main/includes/vars.h"
 
@@ -115,6 +116,7 @@ void main_loop() {
     }
     kivutils::WMUPDATE();
     update_statistics();
+    raise_test_fault(RENDEREDFRAMES);
   }
   frame_times_stop();
 }

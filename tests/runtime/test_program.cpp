@@ -8,6 +8,7 @@
 #include <regex>
 #include <cstdlib>
 
+#include "kivutils/backtrace.h"
 #include "kivutils/sys.h"
 #include "test_support.h"
 
@@ -34,6 +35,14 @@ RunOptions batch(std::vector<std::string> args = {}) {
   RunOptions options;
   options.args = std::move(args);
   options.env = {{"CI", "1"}, {"NIGHTJAR_NOSOUND", "1"}};
+  return options;
+}
+
+// Sound on, through a device that plays nowhere.
+RunOptions with_sound(RunOptions options, const std::string& dir) {
+  nj::test::write_file(dir + "/alsoft.conf", "[general]\ndrivers=null\n");
+  options.env["NIGHTJAR_NOSOUND"] = "0";
+  options.env["ALSOFT_CONF"] = dir + "/alsoft.conf";
   return options;
 }
 
@@ -248,4 +257,54 @@ TEST(Program, TheTitleCarriesTheRunningStatistics) {
       title, std::regex("\"nightjar\"  -  velvet!orbitals  AVG\\.FPS : [0-9]+\\.[0-9]{2} "
                         "Frames : [0-9]+ Time : [0-9]+ secs\\.\n")))
       << title;
+}
+
+// A fault in the main loop, with the window and the sound open: the back-trace
+// is written inside the handler, the message and the orderly shutdown run
+// outside it, and the run ends with the run-time error status.
+TEST(FaultRoad, AFaultInTheMainLoopEndsWithTheReportAndTheOrderlyShutdown) {
+  REQUIRE_DATA();
+  struct Case {
+    const char* fault;
+    int number;
+  };
+  for (const Case& c : {Case{"segv", 216}, Case{"abort", 227}, Case{"exception", 217}}) {
+    SCOPED_TRACE(c.fault);
+    Staged staged;
+    RunOptions options = with_sound(batch({"-v"}), staged.dir);
+    options.env["NIGHTJAR_TEST_FAULT"] = c.fault;
+    options.timeout_seconds = 120;
+    const RunResult result = nj::test::run(staged.program(), options);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, kivutils::EXIT_CODE_RUNTIME_ERROR);
+    EXPECT_EQ(result.err, std::string(kivutils::RUNTIME_ERROR_MESSAGE) + "\n");
+    const auto lines = staged.log_lines();
+    const auto error = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind("runtime error " + std::to_string(c.number) + " at ", 0) == 0;
+    });
+    EXPECT_NE(error, lines.end());
+    const auto exits = with_prefix(lines, "[exit] call : ");
+    EXPECT_NE(std::find(exits.begin(), exits.end(), "Uninit sound system ..."), exits.end());
+    EXPECT_EQ(lines.back(), "[exit] call : Base ...");
+  }
+}
+
+// glibc finds a spoiled heap inside malloc and aborts with the arena locked:
+// the shutdown would wait for that lock forever, so the watchdog ends the run
+// with the message and the status.
+TEST(FaultRoad, AFaultInsideTheAllocatorEndsWithinTheWatchdogsTime) {
+  REQUIRE_DATA();
+  Staged staged;
+  RunOptions options = with_sound(batch({"-v"}), staged.dir);
+  options.env["NIGHTJAR_TEST_FAULT"] = "allocator";
+  options.timeout_seconds = 120;
+  const RunResult result = nj::test::run(staged.program(), options);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.status, kivutils::EXIT_CODE_RUNTIME_ERROR);
+  const std::string message = std::string(kivutils::RUNTIME_ERROR_MESSAGE) + "\n";
+  ASSERT_GE(result.err.size(), message.size()) << result.err;
+  EXPECT_EQ(result.err.substr(result.err.size() - message.size()), message);
+  const auto lines = staged.log_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "--- [backtrace] ---"), lines.end());
+  EXPECT_EQ(lines.back(), "[exit] ended at once after a run-time error");
 }
