@@ -453,8 +453,13 @@ IfeInterface make_ongyi(Studio& s) {
   const Pic part = s.text("ife_part6.tga", s.caption("part6"), s.bold, 46, 6, 0.9f);
   const Pic a = s.text("ife_part6a.tga", s.caption("part6a"), s.bold, 80, 8);
   const Pic b = s.text("ife_part6b.tga", s.caption("part6b"), s.regular, 40, 3, 0.9f);
+  // Soft dark bands behind the type keep it clear of the crystals.
+  const Pic band{"ife_band.tga", 1024, 190};
+  in.layers.push_back(card(band, "band behind the part", 512, 110, 30, 70, 180, 220, 0, 0, 0));
   in.layers.push_back(card(part, "part", 200, 110, 30, 70, 180, 220, 200, 220, 255, 12, 0));
+  in.layers.push_back(card(band, "band behind deep night", 512, 426, 80, 140, 240, 300, 0, 0, 0, 0, 12));
   in.layers.push_back(card(a, "deep night", 512, 420, 80, 140, 240, 300, 190, 210, 255, 0, 12));
+  in.layers.push_back(card(band, "band behind the nightjar", 512, 180, 340, 390, 520, 570, 0, 0, 0, 0, 8, 1.2f));
   in.layers.push_back(card(b, "the nightjar", 512, 180, 340, 390, 520, 570, 220, 225, 255, 0, 8));
   return in;
 }

@@ -480,7 +480,8 @@ SceneDef make_ongyi1(const std::string& root) {
     for (int tries = 0; tries < 6000 && placed < 300; ++tries) {
       const float x = rng.range(-3000, 3000), y = rng.range(-2600, 2600);
       const float dist = std::fabs(y - path6(x));
-      if (dist < 130) continue;
+      if (dist < 210) continue;  // nearer ones fill the screen as a smear
+      if (x > 200 && x < 1300 && dist < 420) continue;  // where the camera swings widest
       // denser near the path, so the camera brushes past crystals
       if (dist > 700 && rng.uniform() < 0.6f) continue;
       Mesh c = crystal(rng);
@@ -501,9 +502,12 @@ SceneDef make_ongyi1(const std::string& root) {
   {
     Rng rng(77);
     for (int k = 0; k < 10; ++k) {
-      Mesh orb = icosphere(rng.range(14, 26), 1);
+      // Subdivided twice for a round outline; lighter towards the top, so
+      // the glow reads as a ball even without lighting.
+      Mesh orb = icosphere(rng.range(14, 26), 2);
       const V3 c = hues[k % 4] * 0.9f;
       paint(orb, c);
+      for (size_t v = 0; v < orb.pos.size(); ++v) orb.col[v] = c * (0.55f + 0.45f * normalize(orb.pos[v]).z);
       const float x = -2600 + k * 560.0f + rng.range(-100, 100);
       const V3 at{x, path6(x) + rng.range(-350, 350), rng.range(180, 320)};
       ObjectDef& o = s.object("orb " + std::to_string(k), orb, m_orb);
