@@ -13,11 +13,36 @@ namespace wm_screen {
 namespace {
 
 // Every GL entry point presenting needs: all GL 1.1.
-#define WM_SCREEN_GL_PROCS(X)                                                                                 \
-  X(glGetIntegerv) X(glGetFloatv) X(glPushAttrib) X(glPopAttrib) X(glMatrixMode) X(glLoadIdentity)            \
-  X(glLoadMatrixf) X(glGenTextures) X(glDeleteTextures) X(glBindTexture) X(glTexImage2D) X(glTexParameteri) \
-  X(glTexEnvi) X(glCopyTexSubImage2D) X(glReadBuffer) X(glViewport) X(glEnable) X(glDisable) X(glClearColor) \
-  X(glClear) X(glColorMask) X(glPolygonMode) X(glColor4f) X(glBegin) X(glEnd) X(glTexCoord2f) X(glVertex2f)
+// clang-format off
+#define WM_SCREEN_GL_PROCS(X) \
+  X(glGetIntegerv)            \
+  X(glGetFloatv)              \
+  X(glPushAttrib)             \
+  X(glPopAttrib)              \
+  X(glMatrixMode)             \
+  X(glLoadIdentity)           \
+  X(glLoadMatrixf)            \
+  X(glGenTextures)            \
+  X(glDeleteTextures)         \
+  X(glBindTexture)            \
+  X(glTexImage2D)             \
+  X(glTexParameteri)          \
+  X(glTexEnvi)                \
+  X(glCopyTexSubImage2D)      \
+  X(glReadBuffer)             \
+  X(glViewport)               \
+  X(glEnable)                 \
+  X(glDisable)                \
+  X(glClearColor)             \
+  X(glClear)                  \
+  X(glColorMask)              \
+  X(glPolygonMode)            \
+  X(glColor4f)                \
+  X(glBegin)                  \
+  X(glEnd)                    \
+  X(glTexCoord2f)             \
+  X(glVertex2f)
+// clang-format on
 
 struct GlProcs {
 #define WM_SCREEN_GL_FIELD(name) decltype(&::name) name = nullptr;
@@ -38,7 +63,7 @@ ScreenState g_screen;
 // missing.
 bool load_procs(GlProcs& gl) {
   bool complete = true;
-#define WM_SCREEN_GL_LOAD(name)                                                         \
+#define WM_SCREEN_GL_LOAD(name)                                                \
   gl.name = reinterpret_cast<decltype(gl.name)>(SDL_GL_GetProcAddress(#name)); \
   complete = complete && gl.name != nullptr;
   WM_SCREEN_GL_PROCS(WM_SCREEN_GL_LOAD)
@@ -52,7 +77,9 @@ int32_t power_of_two_from(int32_t n) {
   return p;
 }
 
-int32_t scaled(int32_t size, float scale) { return std::max<int32_t>(1, static_cast<int32_t>(std::lround(size * scale))); }
+int32_t scaled(int32_t size, float scale) {
+  return std::max<int32_t>(1, static_cast<int32_t>(std::lround(size * scale)));
+}
 
 Layout whole_drawable(const Layout& wanted) {
   return layout(wanted.screen_width, wanted.screen_height, wm_settings::ASPECT_STRETCH, 1.0f);
@@ -68,8 +95,8 @@ bool make_texture(int32_t width, int32_t height) {
   gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
   const int32_t tw = power_of_two_from(width), th = power_of_two_from(height);
   if (tw > max_size || th > max_size) {
-    std::fprintf(stderr, "The picture cannot be scaled: a %dx%d texture is larger than this GL allows (%d)\n", tw,
-                 th, max_size);
+    std::fprintf(stderr, "The picture cannot be scaled: a %dx%d texture is larger than this GL allows (%d)\n", tw, th,
+                 max_size);
     return false;
   }
   gl.glPushAttrib(GL_TEXTURE_BIT);
@@ -79,7 +106,7 @@ bool make_texture(int32_t width, int32_t height) {
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, tw, th, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   gl.glPopAttrib();
   g_screen.texture_width = tw;
   g_screen.texture_height = th;
@@ -108,9 +135,9 @@ void copy_picture() {
 
 // Whatever the program may have left on that would change a plain
 // textured quad.
-constexpr GLenum kCapabilitiesOff[] = {GL_SCISSOR_TEST, GL_LIGHTING,     GL_DEPTH_TEST,     GL_BLEND,
-                                       GL_ALPHA_TEST,   GL_CULL_FACE,    GL_FOG,            GL_STENCIL_TEST,
-                                       GL_TEXTURE_1D,   GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+constexpr GLenum kCapabilitiesOff[] = {GL_SCISSOR_TEST,  GL_LIGHTING,        GL_DEPTH_TEST,    GL_BLEND,
+                                       GL_ALPHA_TEST,    GL_CULL_FACE,       GL_FOG,           GL_STENCIL_TEST,
+                                       GL_TEXTURE_1D,    GL_TEXTURE_GEN_S,   GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
                                        GL_TEXTURE_GEN_Q, GL_POLYGON_STIPPLE, GL_COLOR_LOGIC_OP};
 
 // Black everywhere, then the texture stretched over the area.

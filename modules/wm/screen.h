@@ -35,7 +35,9 @@ struct Layout {
   int32_t width = 0, height = 0;                // the size the program draws at
   bool operator==(const Layout&) const = default;
   // Drawn where and as large as it is shown: nothing to do when presenting.
-  bool direct() const { return area == Rect{0, 0, screen_width, screen_height} && width == area.width && height == area.height; }
+  bool direct() const {
+    return area == Rect{0, 0, screen_width, screen_height} && width == area.width && height == area.height;
+  }
 };
 
 // The layout for a drawable of this size, with the aspect and render_scale

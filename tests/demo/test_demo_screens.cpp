@@ -93,8 +93,9 @@ std::vector<double> block_means(const Picture& p, const Rect& r, int columns, in
         double want = 0;
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx) want += weight[dx + 1] * weight[dy + 1] * ref(x + dx, y + dy, c);
-        const double got = (shown.at(2 * x, 2 * y)[c] + shown.at(2 * x + 1, 2 * y)[c] +
-                            shown.at(2 * x, 2 * y + 1)[c] + shown.at(2 * x + 1, 2 * y + 1)[c]) / 4.0;
+        const double got = (shown.at(2 * x, 2 * y)[c] + shown.at(2 * x + 1, 2 * y)[c] + shown.at(2 * x, 2 * y + 1)[c] +
+                            shown.at(2 * x + 1, 2 * y + 1)[c]) /
+                           4.0;
         if (std::fabs(got - want) > 4 && off++ == 0) {
           first_x = x;
           first_y = y;
@@ -122,7 +123,8 @@ class Screens : public ::testing::Test {
   }
 
   // Runs the demo and loads its two frames, which must have this size.
-  std::vector<Picture> frames(DemoRun& run, int width, int height, const std::map<std::string, std::string>& extra = {}) {
+  std::vector<Picture> frames(DemoRun& run, int width, int height,
+                              const std::map<std::string, std::string>& extra = {}) {
     capture(run, width, height, extra);
     std::vector<Picture> pictures;
     EXPECT_EQ(run.result.status, 0) << run.result.err;

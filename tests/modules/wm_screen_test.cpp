@@ -55,7 +55,8 @@ constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 2
 // scaled to the area. Pixels within a drawing pixel of a colour edge are
 // left out (filtering blends there); the area's own border is not, since
 // the picture's edge pixels must reach it unblended.
-::testing::AssertionResult shows(const Image& frame, const Area& area, int width, int height, const PictureFn& picture) {
+::testing::AssertionResult shows(const Image& frame, const Area& area, int width, int height,
+                                 const PictureFn& picture) {
   int wrong = 0;
   std::string first;
   for (int row = 0; row < frame.height; ++row) {
@@ -69,7 +70,8 @@ constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 2
         bool edge = false;
         for (double dx : {-1.0, 1.0})
           for (double dy : {-1.0, 1.0})
-            edge = edge || !(picture(std::clamp(px + dx, 0.0, width - 0.01), std::clamp(py + dy, 0.0, height - 0.01)) == want);
+            edge = edge ||
+                   !(picture(std::clamp(px + dx, 0.0, width - 0.01), std::clamp(py + dy, 0.0, height - 0.01)) == want);
         if (edge) continue;
       }
       const Rgb got = frame.at(x, row);
@@ -179,8 +181,13 @@ const LayoutCase kLayouts[] = {
     {"16:9 keeps a centred 4:3 area with bars at the sides", 1280, 720, {}, 960, 720, {160, 0, 960, 720}},
     {"a square window has bars at the top and bottom", 800, 800, {}, 800, 600, {0, 100, 800, 600}},
     {"stretch fills the whole window", 1280, 720, {{"NIGHTJAR_ASPECT", "stretch"}}, 1280, 720, {0, 0, 1280, 720}},
-    {"render scale 0.5 draws at half size and shows it at full size", 1280, 960, {{"NIGHTJAR_RENDER_SCALE", "0.5"}},
-     640, 480, {0, 0, 1280, 960}},
+    {"render scale 0.5 draws at half size and shows it at full size",
+     1280,
+     960,
+     {{"NIGHTJAR_RENDER_SCALE", "0.5"}},
+     640,
+     480,
+     {0, 0, 1280, 960}},
     {"render scale with bars", 1000, 600, {{"NIGHTJAR_RENDER_SCALE", "0.75"}}, 600, 450, {100, 0, 800, 600}},
     {"4:3 windows are drawn directly", 800, 600, {}, 800, 600, {0, 0, 800, 600}},
 };
@@ -349,10 +356,16 @@ TEST(WmScreenSettings, AspectAndRenderScaleDecideTheDrawingSize) {
   const Case cases[] = {
       {"defaults: keep, full size", "", {}, 960, 720},
       {"from the file, any case", "aspect = Stretch\nrender_scale = 0.5\n", {}, 640, 360},
-      {"environment wins", "aspect = stretch\n", {{"NIGHTJAR_ASPECT", " keep "}, {"NIGHTJAR_RENDER_SCALE", "0.75"}},
-       720, 540},
-      {"bad values are ignored", "aspect = wide\nrender_scale = 0.5x\n",
-       {{"NIGHTJAR_RENDER_SCALE", "2"}, {"NIGHTJAR_ASPECT", "1"}}, 960, 720},
+      {"environment wins",
+       "aspect = stretch\n",
+       {{"NIGHTJAR_ASPECT", " keep "}, {"NIGHTJAR_RENDER_SCALE", "0.75"}},
+       720,
+       540},
+      {"bad values are ignored",
+       "aspect = wide\nrender_scale = 0.5x\n",
+       {{"NIGHTJAR_RENDER_SCALE", "2"}, {"NIGHTJAR_ASPECT", "1"}},
+       960,
+       720},
       {"out of range and not numbers", "render_scale = 0.05\nrender_scale = nan\nrender_scale = inf\n", {}, 960, 720},
       {"the smallest scale", "render_scale = 0.1\n", {}, 96, 72},
   };
