@@ -119,12 +119,14 @@ void delete_texture() {
   g_screen.texture_width = g_screen.texture_height = 0;
 }
 
-// The program's picture from the lower-left corner of the back buffer into
+// The program's picture from the lower-left corner of the buffer it drew into
 // the texture, with its last column and row repeated beside it.
 void copy_picture() {
   GlProcs& gl = g_screen.gl;
   const int32_t w = g_screen.layout.width, h = g_screen.layout.height;
-  gl.glReadBuffer(GL_BACK);
+  GLint drawn = GL_BACK;  // a single-buffered offscreen surface draws to the front
+  gl.glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+  gl.glReadBuffer(static_cast<GLenum>(drawn));
   gl.glBindTexture(GL_TEXTURE_2D, g_screen.texture);
   gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
   const bool column = w < g_screen.texture_width, row = h < g_screen.texture_height;
