@@ -168,6 +168,13 @@ IfeInterface make_korok(Studio& s) {
   in.layers.push_back(card(group, "group", 512, 410, 60, 110, 215, 245, 255, 235, 210, 0, 10));
   in.layers.push_back(card(title, "title", 512, 410, 275, 340, 520, 585, 255, 244, 230, 0, 8));
   in.layers.push_back(card(sub, "subtitle", 512, 300, 330, 380, 515, 580, 255, 228, 196, 0, 0));
+  // The flight fades to black over the part's last second and a half.
+  IfeLayer black;
+  black.texture = "white.tga";
+  black.label = "to black";
+  black.blend = 2;
+  black.keys = {at(570, 512, 384, 1024, 768, 0, 0, 0, 0), at(598, 512, 384, 1024, 768, 255, 0, 0, 0)};
+  in.layers.push_back(black);
   return in;
 }
 

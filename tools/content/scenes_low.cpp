@@ -96,7 +96,8 @@ SceneDef make_part1(const std::string& root) {
 
   }
   {  // still water in the valley, mirroring the sky
-    Mesh w = grid(-4200, -4200, 4200, 4200, 0, 12, 12, 0);
+    // Out to the far plane, so its edge never shows on the horizon.
+    Mesh w = grid(-20000, -20000, 20000, 20000, 0, 24, 24, 0);
     for (size_t i = 0; i < w.pos.size(); ++i) {
       const V3 d = normalize(V3{w.pos[i].x, w.pos[i].y, 0} - V3{-3000, 0, 0});
       const float toward = std::pow(clampf(dot(d, normalize(V3{sun_dir.x, sun_dir.y, 0})), 0, 1), 4.0f);
@@ -563,7 +564,8 @@ SceneDef make_part3(const std::string& root) {
         for (size_t v = 0; v < b.pos.size(); ++v) {
           const float z = b.pos[v].z / 700.0f;
           const bool roof = b.nrm[v].z > 0.5f;
-          const V3 c = roof ? V3{0.05f, 0.05f, 0.08f} : lerp(V3{1.0f, 0.95f, 0.9f}, V3{0.45f, 0.5f, 0.7f}, z);
+          // Roofs catch the glow of the city below: dim violet, not black.
+          const V3 c = roof ? V3{0.30f, 0.24f, 0.42f} : lerp(V3{1.0f, 0.95f, 0.9f}, V3{0.45f, 0.5f, 0.7f}, z);
           b.col[v] = c;
         }
         const int chunk = std::min(3, static_cast<int>((gx - TUNNEL_END) / ((CITY_END - TUNNEL_END) / 4)));
@@ -595,10 +597,15 @@ SceneDef make_part3(const std::string& root) {
       const float x = rng.range(CITY_END + 200, CITY_END + 4600), y = rng.range(-1500, 1500);
       if (std::fabs(y - path_y3(x)) < 110) continue;
       const float r = rng.range(18, 42), h = rng.range(500, 1100);
-      Mesh c = prism(10, r, r * 0.8f, 0, h, true, false);
+      // Set into the ground, and wider at the foot, so they stand on it.
+      Mesh c = prism(10, r * 1.35f, r * 0.8f, -40, h, true, false);
+      // The glow turns from green-blue to violet to amber along the forest.
+      const float along = (x - CITY_END) / 4600.0f;
+      const V3 glow = along < 0.5f ? lerp(V3{0.55f, 0.95f, 0.85f}, V3{0.65f, 0.5f, 1.0f}, along * 2)
+                                   : lerp(V3{0.65f, 0.5f, 1.0f}, V3{1.0f, 0.7f, 0.35f}, along * 2 - 1);
       for (size_t v = 0; v < c.pos.size(); ++v) {
-        const float z = c.pos[v].z / h;
-        c.col[v] = lerp(V3{0.55f, 0.95f, 0.85f}, V3{0.04f, 0.05f, 0.10f}, std::pow(z, 0.6f));
+        const float z = std::max(0.0f, c.pos[v].z) / h;
+        c.col[v] = lerp(glow, V3{0.04f, 0.05f, 0.10f}, std::pow(z, 0.6f));
         c.uv[v] = {c.uv[v].x * 2, z * h / 200.0f};
       }
       translate(c, {x, y, 0});
@@ -622,7 +629,8 @@ SceneDef make_part3(const std::string& root) {
   auto z_at = [](float f) {
     if (f <= 400) return TUNNEL_Z - 20;
     if (f <= 900) return TUNNEL_Z - 20 + 220.0f * std::sin(PI * (f - 400) / 500.0f);
-    return 90.0f + 60.0f * std::sin((f - 900) / 70.0f);
+    // The last stretch rises among the columns, looking up their glow.
+    return 90.0f + 60.0f * std::sin((f - 900) / 70.0f) + 320.0f * smoothstep(1080, 1317, f);
   };
   auto pos = [&](float f) {
     const float x = x_at(f);
@@ -632,6 +640,7 @@ SceneDef make_part3(const std::string& root) {
     const float x = x_at(f) + 500;
     float z = z_at(f) - 10;
     if (f > 520 && f < 800) z += 60;
+    z += 80.0f * smoothstep(1080, 1317, f);
     return V3{x, path_y3(x), z};
   };
   camera_path(s, 1317, 25, pos, target);
