@@ -43,6 +43,10 @@ void fill_layer(IFE_LAYER& layer, const ParsedLayer& parsed, std::string_view te
   std::memcpy(layer.KEY, parsed.keys.data(), parsed.keys.size() * sizeof(IFE_KEYS));
 }
 
+// Blending modes 0 to 4 as GL factors; 5 and above keep what was set.
+constexpr uint8_t KEEP_BLEND = 5;
+constexpr int UNKNOWN_BLEND = -1;
+
 void set_blend(uint8_t mode) {
   switch (mode) {
     case 0: gl::GLDISABLE(GL_BLEND); break;
@@ -98,15 +102,45 @@ IFE_KEYS key_at(const IFE_LAYER& layer, float t) {
   return v;
 }
 
-void draw_layer(const IFE_LAYER& layer, float t) {
+// True when the quad cannot change a visible pixel: it has no area, or its
+// blending leaves the colour underneath exactly as it is (no opacity with
+// transparency, black with adding or colour blending). Only the alpha
+// channel, which nothing shows or reads, may differ.
+bool changes_nothing(const IFE_KEYS& v, int blend) {
+  if (v.WIDTH == 0.0f || v.HEIGHT == 0.0f) return true;
+  const bool black = v.R <= 0.0f && v.G <= 0.0f && v.B <= 0.0f;
+  switch (blend) {
+    case 1: return black;
+    case 2: return v.A <= 0.0f;
+    case 4: return black;
+    default: return false;
+  }
+}
+
+// True when the layer replaces every pixel of the virtual screen (no
+// blending, upright, reaching past every edge): what lies under it is hidden.
+bool covers_screen(const IFE_LAYER& layer, float t) {
+  if (layer.BLEND != 0 || layer.KEYS < 1 || layer.KEY == nullptr) return false;
+  const IFE_KEYS v = key_at(layer, t);
+  const double w = std::fabs(v.WIDTH) / 2.0, h = std::fabs(v.HEIGHT) / 2.0;
+  return v.ANGLE == 0.0f && v.X - w <= 0.0 && v.X + w >= SCREEN_WIDTH && v.Y - h <= 0.0 &&
+         v.Y + h >= SCREEN_HEIGHT;
+}
+
+// Sets the layer's state and draws its quad unless HIDDEN or it would change
+// nothing; the state is set either way, as later drawing inherits it.
+// BLEND is the blending in force (UNKNOWN_BLEND when the caller's), updated.
+void draw_layer(const IFE_LAYER& layer, float t, bool hidden, int& blend) {
   virtual_screen();
   set_blend(layer.BLEND);
+  if (layer.BLEND < KEEP_BLEND) blend = layer.BLEND;
   gl::GLENABLE(GL_TEXTURE_2D);
   gl::GLBINDTEXTURE(GL_TEXTURE_2D, static_cast<GLuint>(layer.TEXTURE));
   const IFE_KEYS v = key_at(layer, t);
   gl::GLCOLOR4F(v.R, v.G, v.B, v.A);
   gl::GLTRANSLATEF(v.X, v.Y, 0.0f);
   gl::GLROTATEF(v.ANGLE, 0.0f, 0.0f, 1.0f);
+  if (hidden || changes_nothing(v, blend)) return;
   const float w = v.WIDTH / 2.0f;
   const float h = v.HEIGHT / 2.0f;
   // Upright: the picture's top row along the top edge. Textures hold their
@@ -151,10 +185,16 @@ void IFE_RENDER(const IFE_INTERFACE& INTERFACE, float T) {
   gl::GLDISABLE(GL_DEPTH_TEST);
   gl::GLDISABLE(GL_ALPHA_TEST);
   gl::GLDISABLE(GL_CULL_FACE);
+  // Layers under the last one that covers the screen are never seen.
+  int32_t first_seen = 0;
+  for (int32_t i = INTERFACE.NUMOFLAYERS - 1; i > 0 && first_seen == 0; --i) {
+    if (covers_screen(INTERFACE.LAYERS[i], T)) first_seen = i;
+  }
+  int blend = UNKNOWN_BLEND;
   for (int32_t i = 0; i < INTERFACE.NUMOFLAYERS; ++i) {
     const IFE_LAYER& layer = INTERFACE.LAYERS[i];
     if (layer.KEYS < 1 || layer.KEY == nullptr) continue;  // nothing to place it by
-    draw_layer(layer, T);
+    draw_layer(layer, T, i < first_seen, blend);
   }
 }
 

@@ -225,6 +225,49 @@ TEST_F(IfeDrawing, BlendModesOverABackground) {
   }
 }
 
+// Layers that cannot change a pixel (transparent, black added, no area, or
+// under a layer that covers the screen) are not drawn, yet leave their state
+// for what comes next, as drawn layers do.
+TEST_F(IfeDrawing, LayersThatChangeNothingStillLeaveTheirState) {
+  struct Case {
+    int blend;
+    std::string probe;  // the last layer's key
+    GLenum source, destination;
+  };
+  const Case cases[] = {
+      {2, key(0, 512, 384, 0, 0, 1024, 768, 255, 255, 255, 0), GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+      {1, key(0, 512, 384, 0, 0, 1024, 768, 0, 0, 0, 200), GL_ONE, GL_ONE},
+      {4, key(0, 512, 384, 0, 0, 1024, 768, 0, 0, 0, 200), GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR},
+      {2, key(0, 512, 384, 0, 0, 0, 768, 255, 255, 255, 255), GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.probe);
+    // Under the quarters, which cover the screen, a white layer never shows.
+    IFE_INTERFACE i = load("still.ife",
+                           interface_text({layer("white.png", 0, {key(0, 512, 384, 0, 0, 1024, 768, 255, 255, 255, 255)}),
+                                           layer("quarters.png", 0, {key(0, 512, 384, 0, 0, 1100, 800, 255, 255, 255, 255)}),
+                                           layer("white.png", c.blend, {c.probe})}));
+    clear_screen();
+    IFE_RENDER(i, 0);
+    const int w = window_width(), h = window_height();
+    EXPECT_TRUE(near_rgb(pixel(w / 4, h * 3 / 4), {1, 0, 0}));
+    EXPECT_TRUE(near_rgb(pixel(w * 3 / 4, h / 4), {1, 1, 1}));
+    GLint texture = 0, source = 0, destination = 0;
+    gl::GLGETINTEGERV(GL_TEXTURE_BINDING_2D, &texture);
+    gl::GLGETINTEGERV(GL_BLEND_SRC, &source);
+    gl::GLGETINTEGERV(GL_BLEND_DST, &destination);
+    EXPECT_EQ(texture, i.LAYERS[2].TEXTURE);
+    EXPECT_TRUE(gl::GLISENABLED(GL_BLEND));
+    EXPECT_EQ(static_cast<GLenum>(source), c.source);
+    EXPECT_EQ(static_cast<GLenum>(destination), c.destination);
+    GLfloat colour[4] = {};
+    gl::GLGETFLOATV(GL_CURRENT_COLOR, colour);
+    EXPECT_FLOAT_EQ(colour[0], i.LAYERS[2].KEY[0].R / 255.0f);
+    EXPECT_FLOAT_EQ(colour[3], i.LAYERS[2].KEY[0].A / 255.0f);
+    IFE_FREE(i);
+  }
+}
+
 TEST_F(IfeDrawing, NoLayersStillTurnsTheSceneStateOffAndFreeingTwiceIsHarmless) {
   IFE_INTERFACE empty = load("empty.ife", "0\n0\n");
   EXPECT_EQ(empty.NUMOFLAYERS, 0);
