@@ -35,7 +35,7 @@ run_stretch() {
   rm -f "$dir/benchmarkframes.csv"
   (cd "$dir" && env CI=1 NIGHTJAR_BATCH=1 NIGHTJAR_NOSOUND=1 NIGHTJAR_VSYNC=0 \
       NIGHTJAR_CAPTURE_DIR="$dir/capture" NIGHTJAR_CAPTURE_FPS="$STRETCH_FPS" \
-      NIGHTJAR_CAPTURE_EVERY=1000000000 NIGHTJAR_CAPTURE_CATCHUP=0 NIGHTJAR_CAPTURE_START=$((start - WARMUP_MS)) \
+      NIGHTJAR_CAPTURE_EVERY=1000000 NIGHTJAR_CAPTURE_CATCHUP=0 NIGHTJAR_CAPTURE_START=$((start - WARMUP_MS)) \
       NIGHTJAR_CAPTURE_END=$((start + length)) \
       xvfb-run -a -s "-screen 0 $((NIGHTJAR_WIDTH + 64))x$((NIGHTJAR_HEIGHT + 64))x24" \
       "$@" ./nightjar -bmark >/dev/null 2>&1)
