@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "3dloom/_3dl_spline.h"
 #include "gl/gl.h"
@@ -408,28 +409,138 @@ void spawn_all(_3DL_SCENE& scene, float frame) {
   }
 }
 
+// Particle sprites go to GL as one triangle strip per texture from one
+// client array, not one immediate-mode strip each. Additive blending without
+// depth writes gives the same picture in any order. Sprites are joined by
+// two repeated vertices, so each keeps its own two triangles in their order
+// and the joins have no area.
+struct SpriteVertex {
+  GLfloat x, y, z, s, t, r, g, b;
+};
+constexpr int32_t SPRITE_VERTICES = 6;  // four corners, two to join the next
+constexpr int32_t SPRITE_TEXTURES = 32;  // textures batched per call; more are drawn one run at a time
+
+// Made when a pool is made, never in the frame.
+std::vector<SpriteVertex> g_sprite_vertices;
+
+struct SpriteBatch {
+  GLuint texture = 0;
+  int32_t first = 0;  // first vertex in g_sprite_vertices
+  int32_t count = 0;  // vertices written
+};
+
+void put_sprite(SpriteBatch& batch, const SpriteBasis& b, _3DL_VECTOR p, float size, _3DL_RGB c) {
+  SpriteVertex* v = &g_sprite_vertices[static_cast<std::size_t>(batch.first + batch.count)];
+  const auto corner = [&](SpriteVertex& out, _3DL_VECTOR d, float k, GLfloat s, GLfloat t) {
+    out = {p.X + d.X * k, p.Y + d.Y * k, p.Z + d.Z * k, s, t, c.R, c.G, c.B};
+  };
+  if (batch.count > 0) {
+    v[0] = v[-1];  // the previous sprite's last corner again
+    corner(v[1], b.r, -size, 0.0f, 0.0f);
+    v += 2;
+    batch.count += 2;
+  }
+  corner(v[0], b.r, -size, 0.0f, 0.0f);
+  corner(v[1], b.u, -size, 1.0f, 0.0f);
+  corner(v[2], b.u, size, 0.0f, 1.0f);
+  corner(v[3], b.r, size, 1.0f, 1.0f);
+  batch.count += 4;
+}
+
+void draw_sprite_batch(const SpriteBatch& batch) {
+  if (batch.count == 0) return;
+  gl::GLBINDTEXTURE(GL_TEXTURE_2D, batch.texture);
+  gl::GLDRAWARRAYS(GL_TRIANGLE_STRIP, batch.first, batch.count);
+}
+
+// The sprite of particle P: its size and colour as its power has faded.
+void sprite_look(const _3DL_PARTICLE& p, const _3DL_PARTICLEDATA& e, float& size, _3DL_RGB& colour) {
+  size = e.SIZE;
+  colour = p.COLOR;
+  // An emitter without power has nothing to fade by: its particles show whole.
+  const float f = e.POWER != 0.0f ? p.POWER / e.POWER : 1.0f;
+  const float g = 1.0f - f;
+  if (p.COLORATTRIB & 1) colour = {p.COLOR.R * f, p.COLOR.G * f, p.COLOR.B * f};
+  if (p.COLORATTRIB & 2) size = e.SIZE * f;
+  if (p.COLORATTRIB & 4) colour = {p.COLOR.R * g, p.COLOR.G * g, p.COLOR.B * g};
+  if (p.COLORATTRIB & 8) size = e.SIZE * g;
+}
+
+void advance(_3DL_PARTICLE& p) {
+  _3DL_RENDERED_PARTICLE += 1;
+  p.POWER -= p.DELTAPOWER;
+  p.POS = add(p.POS, p.DELTAVECTOR);
+  if (p.POWER <= 0.0f) p.DELETED = 1;
+}
+
+// Room in g_sprite_vertices for every live particle, split by texture in
+// the order the textures first appear. False when there are more textures
+// than batches.
+bool plan_batches(const _3DL_SCENE& scene, SpriteBatch* batches, int32_t& used) {
+  int32_t live[SPRITE_TEXTURES] = {};
+  used = 0;
+  for (int32_t i = 0; i < scene.PARTICLES; ++i) {
+    const _3DL_PARTICLE& p = scene.PARTICLE[i];
+    if (p.DELETED) continue;
+    const GLuint texture = static_cast<GLuint>(scene.OBJ[p.SOURCE].PARTICLE.TEXTURE);
+    int32_t k = 0;
+    while (k < used && batches[k].texture != texture) ++k;
+    if (k == used) {
+      if (used == SPRITE_TEXTURES) return false;
+      batches[used++] = {texture, 0, 0};
+    }
+    ++live[k];
+  }
+  int32_t first = 0;
+  for (int32_t k = 0; k < used; ++k) {
+    batches[k].first = first;
+    first += live[k] * SPRITE_VERTICES;
+  }
+  return true;
+}
+
 void draw_and_advance(_3DL_SCENE& scene, const SpriteBasis& basis) {
+  SpriteBatch batches[SPRITE_TEXTURES];
+  int32_t used = 0;
+  const bool batched = plan_batches(scene, batches, used);
+  if (!batched) used = 1;  // then runs of one texture in pool order, each drawn as it ends
+  gl::GLENABLECLIENTSTATE(GL_VERTEX_ARRAY);
+  gl::GLENABLECLIENTSTATE(GL_TEXTURE_COORD_ARRAY);
+  gl::GLENABLECLIENTSTATE(GL_COLOR_ARRAY);
+  const SpriteVertex* v = g_sprite_vertices.data();
+  gl::GLVERTEXPOINTER(3, GL_FLOAT, sizeof(SpriteVertex), &v->x);
+  gl::GLTEXCOORDPOINTER(2, GL_FLOAT, sizeof(SpriteVertex), &v->s);
+  gl::GLCOLORPOINTER(3, GL_FLOAT, sizeof(SpriteVertex), &v->r);
+  const _3DL_PARTICLE* last = nullptr;
+  _3DL_RGB last_colour{};
   for (int32_t i = 0; i < scene.PARTICLES; ++i) {
     _3DL_PARTICLE& p = scene.PARTICLE[i];
     if (p.DELETED) continue;
     const _3DL_PARTICLEDATA& e = scene.OBJ[p.SOURCE].PARTICLE;
-    gl::GLBINDTEXTURE(GL_TEXTURE_2D, static_cast<GLuint>(e.TEXTURE));
-    float size = e.SIZE;
-    _3DL_RGB colour = p.COLOR;
-    // An emitter without power has nothing to fade by: its particles show whole.
-    const float f = e.POWER != 0.0f ? p.POWER / e.POWER : 1.0f;
-    const float g = 1.0f - f;
-    if (p.COLORATTRIB & 1) colour = {p.COLOR.R * f, p.COLOR.G * f, p.COLOR.B * f};
-    if (p.COLORATTRIB & 2) size = e.SIZE * f;
-    if (p.COLORATTRIB & 4) colour = {p.COLOR.R * g, p.COLOR.G * g, p.COLOR.B * g};
-    if (p.COLORATTRIB & 8) size = e.SIZE * g;
-    gl::GLCOLOR3F(colour.R, colour.G, colour.B);
-    draw_sprite(basis, p.POS, size);
-    _3DL_RENDERED_PARTICLE += 1;
-    p.POWER -= p.DELTAPOWER;
-    p.POS = add(p.POS, p.DELTAVECTOR);
-    if (p.POWER <= 0.0f) p.DELETED = 1;
+    const GLuint texture = static_cast<GLuint>(e.TEXTURE);
+    int32_t k = 0;
+    if (batched) {
+      while (batches[k].texture != texture) ++k;
+    } else if (batches[0].texture != texture) {
+      draw_sprite_batch(batches[0]);
+      batches[0] = {texture, 0, 0};
+    }
+    float size = 0.0f;
+    sprite_look(p, e, size, last_colour);
+    put_sprite(batches[k], basis, p.POS, size, last_colour);
+    last = &p;
+    advance(p);
   }
+  for (int32_t k = 0; k < used; ++k) draw_sprite_batch(batches[k]);
+  gl::GLDISABLECLIENTSTATE(GL_VERTEX_ARRAY);
+  gl::GLDISABLECLIENTSTATE(GL_TEXTURE_COORD_ARRAY);
+  gl::GLDISABLECLIENTSTATE(GL_COLOR_ARRAY);
+  if (last == nullptr) return;
+  // Leave what one strip per sprite left: the last sprite's texture, colour
+  // and texture coordinate.
+  gl::GLBINDTEXTURE(GL_TEXTURE_2D, static_cast<GLuint>(scene.OBJ[last->SOURCE].PARTICLE.TEXTURE));
+  gl::GLCOLOR3F(last_colour.R, last_colour.G, last_colour.B);
+  gl::GLTEXCOORD2F(1.0f, 1.0f);
 }
 
 // ---- flares -----------------------------------------------------------------------
@@ -641,6 +752,8 @@ void _3DL_GENPARTICLES(_3DL_SCENE& SCENE, int32_t COUNT) {
                   SCENE.NAME.str() + " Particle info");
   std::memset(static_cast<void*>(SCENE.PARTICLE), 0, SCENE.PARTICLES * sizeof(_3DL_PARTICLE));
   for (int32_t i = 0; i < SCENE.PARTICLES; ++i) SCENE.PARTICLE[i].DELETED = 1;
+  const std::size_t vertices = static_cast<std::size_t>(SCENE.PARTICLES) * SPRITE_VERTICES;
+  if (g_sprite_vertices.size() < vertices) g_sprite_vertices.resize(vertices);
 }
 
 void _3DL_FREEPARTICLES(_3DL_SCENE& SCENE) {

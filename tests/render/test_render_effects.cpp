@@ -86,6 +86,37 @@ TEST_F(Particles, SpawnDrawAndFreeOnePowerStepPerCall) {
   release(s);
 }
 
+// Sprites of emitters with different textures, interleaved in the pool, all
+// show; afterwards the texture, colour and arrays are as the last sprite in
+// the pool left them.
+TEST_F(Particles, InterleavedTexturesAllShowAndTheLastSpriteLeavesItsState) {
+  _3DL_SCENE s = side_scene("two", 2);
+  const int32_t red = txman::TXMAN_LOAD(solid_image("red.png", 255, 0, 0), txman::MIPMAP_LINEAR);
+  const int32_t blue = txman::TXMAN_LOAD(solid_image("blue.png", 0, 0, 255), txman::MIPMAP_LINEAR);
+  emitter(s.OBJ[0], red, 1, 1.0f, 0.25f);
+  emitter(s.OBJ[1], blue, 1, 1.0f, 0.25f);
+  s.OBJ[0].POS = {0, 0, 3};  // red above the centre, blue below
+  s.OBJ[1].POS = {0, 0, -3};
+  s.OBJ[1].PARTICLE.COLOR = {0.5f, 0.5f, 0.5f};
+  loom::_3DL_GENPARTICLES(s, 10);
+  set_camera(s);
+  for (int call = 0; call < 3; ++call) loom::_3DL_RENDERPARTICLES(s, 0.0f);  // red, blue, red, blue, ...
+  const int cx = window_width() / 2, cy = window_height() / 2;
+  EXPECT_GT(pixel(cx, cy + 72).r, 0.5f);  // rows count from the bottom
+  EXPECT_LT(pixel(cx, cy + 72).b, 0.05f);
+  EXPECT_GT(pixel(cx, cy - 72).b, 0.3f);
+  EXPECT_LT(pixel(cx, cy - 72).r, 0.05f);
+  GLint texture = 0;
+  gl::GLGETINTEGERV(GL_TEXTURE_BINDING_2D, &texture);
+  EXPECT_EQ(texture, blue);
+  GLfloat colour[4] = {};
+  gl::GLGETFLOATV(GL_CURRENT_COLOR, colour);
+  EXPECT_FLOAT_EQ(colour[0], 0.5f);
+  EXPECT_FLOAT_EQ(colour[3], 1.0f);
+  for (GLenum array : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) EXPECT_FALSE(gl::GLISENABLED(array));
+  release(s);
+}
+
 TEST_F(Particles, FadeFlagsScaleColourAndSizeInTheirOrder) {
   // Drawn at power 0.25 of 1 (its fourth draw): f = 0.25, g = 0.75.
   struct Case {
