@@ -121,6 +121,39 @@ void draw_elements(const _3DL_OBJECT& o) {
   }
 }
 
+// The material colours, shininess and texture tiling the current scene
+// render has set. Objects that share them skip setting them again: each
+// set makes the driver recompute its lighting and texture-matrix state for
+// the next draw. Only valid inside a scene render, where nothing else
+// touches this state; a direct object draw sets everything.
+struct SetMaterial {
+  bool valid = false;
+  _3DL_RGB ambient{}, diffuse{}, specular{};
+  int32_t shine = 0;
+  float utile = 0.0f, vtile = 0.0f;
+};
+bool g_in_scene_render = false;
+SetMaterial g_set_material;
+
+bool same_rgb(_3DL_RGB a, _3DL_RGB b) { return a.R == b.R && a.G == b.G && a.B == b.B; }
+
+void set_material_colours(const _3DL_MATERIAL& m) {
+  SetMaterial& was = g_set_material;
+  const bool known = g_in_scene_render && was.valid;
+  if (!known || !same_rgb(was.ambient, m.AMBIENT)) set_rgba(GL_FRONT_AND_BACK, GL_AMBIENT, m.AMBIENT);
+  if (!known || !same_rgb(was.diffuse, m.DIFFUSE)) set_rgba(GL_FRONT_AND_BACK, GL_DIFFUSE, m.DIFFUSE);
+  if (!known || !same_rgb(was.specular, m.SPECULAR)) set_rgba(GL_FRONT_AND_BACK, GL_SPECULAR, m.SPECULAR);
+  gl::GLSHADEMODEL(GL_SMOOTH);
+  if (!known || was.shine != m.SHINE) gl::GLMATERIALI(GL_FRONT_AND_BACK, GL_SHININESS, m.SHINE);
+  // Tiling scales the texture coordinates; the texture matrix stays selected
+  // until the object is done.
+  if (!known || was.utile != m.UTILE || was.vtile != m.VTILE) {
+    load_texture_identity();
+    gl::GLSCALEF(m.UTILE, m.VTILE, 1.0f);
+  }
+  was = {g_in_scene_render, m.AMBIENT, m.DIFFUSE, m.SPECULAR, m.SHINE, m.UTILE, m.VTILE};
+}
+
 void apply_object_material(const _3DL_OBJECT& o, const _3DL_MATERIAL& m) {
   if (o.BACKFACECULL) {
     gl::GLENABLE(GL_CULL_FACE);
@@ -142,15 +175,7 @@ void apply_object_material(const _3DL_OBJECT& o, const _3DL_MATERIAL& m) {
   } else {
     gl::GLDISABLE(GL_TEXTURE_2D);
   }
-  set_rgba(GL_FRONT_AND_BACK, GL_AMBIENT, m.AMBIENT);
-  set_rgba(GL_FRONT_AND_BACK, GL_DIFFUSE, m.DIFFUSE);
-  set_rgba(GL_FRONT_AND_BACK, GL_SPECULAR, m.SPECULAR);
-  gl::GLSHADEMODEL(GL_SMOOTH);
-  gl::GLMATERIALI(GL_FRONT_AND_BACK, GL_SHININESS, m.SHINE);
-  // Tiling scales the texture coordinates; the texture matrix stays selected
-  // until the object is done.
-  load_texture_identity();
-  gl::GLSCALEF(m.UTILE, m.VTILE, 1.0f);
+  set_material_colours(m);
 }
 
 void draw_surface(const _3DL_OBJECT& o, const _3DL_MATERIAL& m) {
@@ -640,7 +665,10 @@ void _3DL_RENDERSCENEANIM(_3DL_SCENE& SCENE, float FRAME) {
   set_up_lights(SCENE, FRAME);
   gl::GLDISABLE(GL_BLEND);
   gl::GLDEPTHMASK(GL_TRUE);
+  g_set_material.valid = false;
+  g_in_scene_render = true;
   draw_passes(SCENE, FRAME, true, false);
+  g_in_scene_render = false;
   gl::GLDISABLE(GL_ALPHA_TEST);
   gl::GLDEPTHMASK(GL_TRUE);
 }

@@ -248,6 +248,48 @@ TEST_F(SceneRendering, LightsAreSetOnFixedOrTrackedPositionsAndSwitchedOff) {
   release(b);
 }
 
+// Lit objects whose materials alternate (red, green, red) each show their
+// own colour, and the render ends with the last object's material colours
+// and tiling, however much of it the objects had in common.
+TEST_F(SceneRendering, AlternatingMaterialsEachShowAndTheLastOneStays) {
+  _3DL_SCENE s = new_scene("alternating", 2, 3);
+  for (int i = 0; i < 2; ++i) {
+    _3DL_MATERIAL& m = s.MATERIAL[i];
+    m.RECEIVELIGHT = 1;
+    m.AMBIENT = {1.0f * (i == 0), 1.0f * (i == 1), 0};
+    m.DIFFUSE = {0, 0, 0};
+    m.SPECULAR = {0, 0, 0};
+    m.SHINE = 10 + i;
+    m.UTILE = 1.0f + i;
+  }
+  make_quad(s, 0, -6, 0, 0, 1.5f, 1.5f, 0);
+  make_quad(s, 1, 0, 0, 0, 1.5f, 1.5f, 1);
+  make_quad(s, 2, 6, 0, 0, 1.5f, 1.5f, 0);
+  s.LIGHT[0].ENABLED = 1;
+  s.LIGHT[0].AMBIENT = {1, 1, 1};
+  finish(s);
+  for (int round = 0; round < 2; ++round) {
+    draw(s);
+    EXPECT_TRUE(near_rgb(pixel_at_world(-6, 0, 0), RED, 0.05f));
+    EXPECT_TRUE(near_rgb(pixel_at_world(0, 0, 0), round == 0 ? GREEN : RED, 0.05f));
+    EXPECT_TRUE(near_rgb(pixel_at_world(6, 0, 0), RED, 0.05f));
+    GLfloat ambient[4] = {}, shine = 0, texture_matrix[16] = {};
+    gl::GLGETMATERIALFV(GL_FRONT, GL_AMBIENT, ambient);
+    gl::GLGETMATERIALFV(GL_BACK, GL_SHININESS, &shine);
+    gl::GLGETFLOATV(GL_TEXTURE_MATRIX, texture_matrix);
+    EXPECT_EQ(ambient[0], 1.0f);
+    EXPECT_EQ(ambient[1], 0.0f);
+    EXPECT_EQ(shine, 10.0f);
+    EXPECT_EQ(texture_matrix[0], 1.0f);
+    GLint mode = 0;
+    gl::GLGETINTEGERV(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    s.MATERIAL[1].AMBIENT = {1, 0, 0};  // now all three share one colour
+    s.MATERIAL[1].UTILE = 1.0f;
+  }
+  release(s);
+}
+
 TEST_F(SceneRendering, PickingReturnsTheNearestObjectUnderTheCursor) {
   ASSERT_EQ(window_height(), 480);  // the pick row assumes 480 rows
   for (bool near_first : {true, false}) {
