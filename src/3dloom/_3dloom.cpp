@@ -405,11 +405,13 @@ float spread_value(float base, float spread) {
   return static_cast<float>(base + offset / 10000.0);
 }
 
-void spawn(_3DL_SCENE& scene, int32_t source, _3DL_VECTOR at, int32_t& first_free) {
+// False when the pool was full and its last slot was recycled.
+bool spawn(_3DL_SCENE& scene, int32_t source, _3DL_VECTOR at, int32_t& first_free) {
   const _3DL_PARTICLEDATA& e = scene.OBJ[source].PARTICLE;
   while (first_free < scene.PARTICLES && !scene.PARTICLE[first_free].DELETED) ++first_free;
   // A full pool recycles its last slot.
-  _3DL_PARTICLE& p = scene.PARTICLE[first_free < scene.PARTICLES ? first_free : scene.PARTICLES - 1];
+  const bool had_room = first_free < scene.PARTICLES;
+  _3DL_PARTICLE& p = scene.PARTICLE[had_room ? first_free : scene.PARTICLES - 1];
   p.DELETED = 0;
   p.COLORATTRIB = e.COLORATTRIB;
   p.POWER = e.POWER;
@@ -422,6 +424,7 @@ void spawn(_3DL_SCENE& scene, int32_t source, _3DL_VECTOR at, int32_t& first_fre
   p.DELTAVECTOR.X = spread_value(e.DELTAVECTOR.X, e.DELTAVECTORSPREAD.X);
   p.DELTAVECTOR.Y = spread_value(e.DELTAVECTOR.Y, e.DELTAVECTORSPREAD.Y);
   p.DELTAVECTOR.Z = spread_value(e.DELTAVECTOR.Z, e.DELTAVECTORSPREAD.Z);
+  return had_room;
 }
 
 void spawn_all(_3DL_SCENE& scene, float frame) {
@@ -430,7 +433,11 @@ void spawn_all(_3DL_SCENE& scene, float frame) {
     const _3DL_OBJECT& o = scene.OBJ[i];
     if (!o.PARTICLE.ENABLED) continue;
     const _3DL_VECTOR at = add(o.POS, track_offset(scene, i, frame));
-    for (int32_t n = 0; n < o.PARTICLE.NEWPARTICLE; ++n) spawn(scene, i, at, first_free);
+    // Once the pool is full each further spawn would only overwrite the last
+    // slot again: one does, so a count of millions costs no more than the pool.
+    for (int32_t n = 0; n < o.PARTICLE.NEWPARTICLE; ++n) {
+      if (!spawn(scene, i, at, first_free)) break;
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "3dloom/_3dloom.h"
 #include "3dloom/txman.h"
@@ -164,6 +166,36 @@ TEST_F(Particles, AFullPoolOverwritesItsLastSlot) {
   EXPECT_FLOAT_EQ(s.PARTICLE[0].POWER, 8.0f);
   EXPECT_FLOAT_EQ(s.PARTICLE[3].POWER, 9.0f);  // refilled in the second call
   release(s);
+}
+
+// A count far beyond the pool spawns what the pool takes plus one recycled
+// last slot, just like the smallest count that overflows it: the same
+// particles and the same random numbers drawn. Walking a count of 2^31 - 1
+// took about half a minute a frame.
+TEST_F(Particles, AHugeSpawnCountCostsNoMoreThanAFullPool) {
+  struct Outcome {
+    std::vector<_3DL_PARTICLE> pool;
+    uint32_t seed = 0;
+  };
+  auto run = [](int32_t count) {
+    _3DL_SCENE s = side_scene("huge", 1);
+    emitter(s.OBJ[0], white_sprite(), count, 5.0f, 1.0f);
+    s.OBJ[0].PARTICLE.COLORSPREAD = {0.4f, 0.4f, 0.4f};
+    loom::_3DL_GENPARTICLES(s, 8);
+    set_camera(s);
+    loom::RANDSEED = 0;
+    // The first call fills the pool, the second finds it full.
+    loom::_3DL_RENDERPARTICLES(s, 0.0f);
+    loom::_3DL_RENDERPARTICLES(s, 0.0f);
+    Outcome outcome{{s.PARTICLE, s.PARTICLE + s.PARTICLES}, loom::RANDSEED};
+    release(s);
+    return outcome;
+  };
+  const Outcome huge = run(std::numeric_limits<int32_t>::max());
+  const Outcome just_over = run(9);
+  EXPECT_EQ(huge.seed, just_over.seed);
+  ASSERT_EQ(huge.pool.size(), just_over.pool.size());
+  EXPECT_EQ(std::memcmp(huge.pool.data(), just_over.pool.data(), huge.pool.size() * sizeof(_3DL_PARTICLE)), 0);
 }
 
 TEST_F(Particles, SpreadsAreReproducibleAndStayWithinHalfTheSpread) {
