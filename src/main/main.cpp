@@ -56,7 +56,7 @@ void read_switches() {
     }
     if (arg == "-bmark") BENCH = true;
   }
-  if (SYNTH) check_synth_channel(channel_given, channel_text.c_str());
+  if (SYNTH) check_synth_switch(channel_given, channel_text.c_str());
 }
 
 void start_music_and_clock() {
@@ -121,15 +121,16 @@ void main_loop() {
   frame_times_stop();
 }
 
-[[noreturn]] void shutdown() {
+// PLAYED: the timeline ran (loading was not cut short by an exit request).
+[[noreturn]] void shutdown(bool played) {
   logger::LOG("[main] uninit.");
   FREEDATA();
   kivsoundsystem::SSSTOP();
   kivsoundsystem::SSDONE();
   // The frames that ran are measured however the run ended; the result
   // files only speak for a complete run.
-  if (BENCH) write_frame_times();
-  if (BENCH && kivutils::GETTIME() >= DEMO_LENGTH_MS) write_benchmark_results();
+  if (played && BENCH) write_frame_times();
+  if (played && BENCH && kivutils::GETTIME() >= DEMO_LENGTH_MS) write_benchmark_results();
   kivutils::WMDONE();
   logger::LOG("[main] unload modules.");
   kivutils::SYSEXIT(0);
@@ -142,9 +143,13 @@ int main(int argc, char** argv) {
   kivutils::set_args(argc, argv);
   demo::run_startup_hooks();
   demo::STARTUP();
-  demo::LOADDATA();
+  // A bad switch is told before the user waits for the loading.
   demo::read_switches();
-  demo::start_music_and_clock();
-  demo::main_loop();
-  demo::shutdown();
+  const bool loaded = demo::LOADDATA();
+  if (loaded) {
+    if (demo::SYNTH) demo::check_synth_track();
+    demo::start_music_and_clock();
+    demo::main_loop();
+  }
+  demo::shutdown(loaded);
 }

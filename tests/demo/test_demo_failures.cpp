@@ -85,22 +85,27 @@ TEST(DemoSwitches, SynthWithoutAUsableTrackNumberSaysSo) {
   struct Case {
     std::vector<std::string> args;
     std::string begins;
+    bool loads;  // the track number is checked against the sync data
   };
+  const std::string no_number = "The switch \"-synth\" needs a sync track number, for example: ";
   const Case cases[] = {
-      {{"-synth"}, "The switch \"-synth\" needs a sync track number (0 to "},
-      {{"-synth", "three"}, "The switch \"-synth\" needs a sync track number (0 to "},
-      {{"-synth", "-bmark"}, "The switch \"-synth\" needs a sync track number (0 to "},
-      {{"-synth", "200"}, "The sync data \"Data/demo21.msd\" has no track 200 for \"-synth\""},
+      {{"-synth"}, no_number, false},
+      {{"-synth", "three"}, no_number, false},
+      {{"-synth", "-bmark"}, no_number, false},
+      {{"-synth", "200"}, "The sync data \"Data/demo21.msd\" has no track 200 for \"-synth\"", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     DemoRun run;
     nj::test::DemoOptions options;
     options.args = c.args;
+    options.args.push_back("-v");
     nj::test::run_demo(run, options);
     EXPECT_FALSE(run.result.timed_out);
     EXPECT_EQ(run.result.status, kivutils::EXIT_CODE_BAD_SWITCH);
     EXPECT_EQ(run.result.err.rfind(c.begins, 0), 0u) << run.result.err;
+    // A missing number is told before the loading starts.
+    EXPECT_EQ(run.file("debug.log").find("Load: ") != std::string::npos, c.loads);
   }
 }
 

@@ -242,6 +242,35 @@ TEST(Program, ClosingTheWindowOrASignalEndsTheRunNormally) {
   }
 }
 
+// Loading listens: a request to end stops it after the step in progress,
+// releases what was loaded (with "-d" nothing is left for a memory report)
+// and starts no music. With sound the first step decodes the whole
+// soundtrack, so the request arrives while the loading runs.
+TEST(Program, AnExitRequestDuringLoadingEndsItWithoutMusic) {
+  REQUIRE_DATA();
+  for (const std::string request : {"Escape", "window closed", "SIGINT", "SIGTERM"}) {
+    SCOPED_TRACE(request);
+    Staged staged;
+    nj::test::Process process =
+        nj::test::start(staged.program(), with_sound(batch({"-v", "-d"}), staged.dir));
+    const std::string window = nj::test::wait_for_window(process.pid);
+    ASSERT_FALSE(window.empty());
+    if (request == "Escape") press_escape(window);
+    if (request == "window closed") close_window(window);
+    if (request == "SIGINT") kill(process.pid, SIGINT);
+    if (request == "SIGTERM") kill(process.pid, SIGTERM);
+    const RunResult result = nj::test::finish(process);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, kivutils::EXIT_CODE_NORMAL);
+    EXPECT_TRUE(result.err.empty()) << result.err;
+    const auto lines = staged.log_lines();
+    EXPECT_LT(with_prefix(lines, "Load: ").size(), 25u);
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "[main] play music ..."), lines.end());
+    EXPECT_FALSE(lines.empty() || lines.back() != "[exit] call : Base ...");
+    EXPECT_FALSE(nj::test::exists(staged.dir + "/memdebug.txt"));
+  }
+}
+
 TEST(Program, TheTitleCarriesTheRunningStatistics) {
   REQUIRE_DATA();
   Staged staged;

@@ -13,6 +13,7 @@
 #include "kivsoundsystem/vorbis.h"
 #include "kivutils/kivmem.h"
 #include "kivutils/kivutils.h"
+#include "kivutils/logger.h"
 #include "main/includes/data.h"
 #include "main/includes/misc.h"
 #include "main/includes/textures.h"
@@ -69,21 +70,6 @@ namespace {
 constexpr const char* TEXTURE_DIR = "Textures";
 constexpr int32_t PARTICLES_PER_SCENE = 5000;
 
-void load_interface(ife_main::IFE_INTERFACE& overlay, const char* file) {
-  PROG(file);
-  ife_main::IFE_LOAD(overlay, file, TEXTURE_DIR);
-}
-
-void load_scene(loom_format::_3DL_SCENE& scene, const char* file) {
-  PROG(file);
-  loom_io::_3DL_LOAD(scene, file);
-}
-
-void load_scene_textures(loom_format::_3DL_SCENE& scene, const char* file) {
-  PROG(std::string(file) + " - Textures");
-  loom_io::_3DL_LOADTEXTURES(scene, TEXTURE_DIR);
-}
-
 // Part 7 draws 80 markers and reads up to frame 1003: a take that cannot hold
 // them would be read past its end.
 void check_motion_capture(const char* file) {
@@ -95,46 +81,76 @@ void check_motion_capture(const char* file) {
                    kivutils::int_to_str(MOCAP_FRAMES_NEEDED) + " frames.");
 }
 
+void load_scene_textures(loom_format::_3DL_SCENE& scene) {
+  loom_io::_3DL_LOADTEXTURES(scene, TEXTURE_DIR);
+}
+
+// One step of the loading sequence: its progress label (none for the steps
+// the bar does not count) and its work, which gets the label.
+struct LoadStep {
+  const char* label;
+  void (*work)(const char* label);
+};
+
+const LoadStep LOAD_STEPS[] = {
+    {"Data/demo21.ogg", [](const char* file) { kivsoundsystem::SSLOAD(file); }},
+    {"Interfaces/korok.ife", [](const char* file) { ife_main::IFE_LOAD(_2DSCENE, file, TEXTURE_DIR); }},
+    {"Interfaces/halottneni.ife", [](const char* file) { ife_main::IFE_LOAD(_2DSCENE1, file, TEXTURE_DIR); }},
+    {"Interfaces/cim.ife", [](const char* file) { ife_main::IFE_LOAD(_2DSCENE2, file, TEXTURE_DIR); }},
+    {"Interfaces/test2.ife", [](const char* file) { ife_main::IFE_LOAD(_2DSCENE3, file, TEXTURE_DIR); }},
+    {"Interfaces/fadein.ife", [](const char* file) { ife_main::IFE_LOAD(FADEIN, file, TEXTURE_DIR); }},
+    {"Interfaces/credits3.ife", [](const char* file) { ife_main::IFE_LOAD(_2DSCENE4, file, TEXTURE_DIR); }},
+    {"Interfaces/ongyi.ife", [](const char* file) { ife_main::IFE_LOAD(_2DSCENE5, file, TEXTURE_DIR); }},
+    {"Interfaces/greets.ife", [](const char* file) { ife_main::IFE_LOAD(_2DSCENE6, file, TEXTURE_DIR); }},
+    {"Interfaces/vovege.ife", [](const char* file) { ife_main::IFE_LOAD(_2DSCENE7, file, TEXTURE_DIR); }},
+    {"Interfaces/fadeout.ife", [](const char* file) { ife_main::IFE_LOAD(FADEOUT, file, TEXTURE_DIR); }},
+    {"3DData/part1.3dl", [](const char* file) { loom_io::_3DL_LOAD(SCENE, file); }},
+    {"3DData/part2.3dl", [](const char* file) { loom_io::_3DL_LOAD(SCENE1, file); }},
+    {"3DData/part3.3dl", [](const char* file) { loom_io::_3DL_LOAD(SCENE2, file); }},
+    {"3DData/ongyi1.3dl", [](const char* file) { loom_io::_3DL_LOAD(SCENE5, file); }},
+    {"3DData/studio_test4.3dl", [](const char* file) { loom_io::_3DL_LOAD(SCENE4, file); }},
+    {nullptr,
+     [](const char*) {
+       for (loom_format::_3DL_SCENE* scene : {&SCENE1, &SCENE2, &SCENE5, &SCENE4}) {
+         loom::_3DL_GENPARTICLES(*scene, PARTICLES_PER_SCENE);
+       }
+     }},
+    {"3DData/part1.3dl - Textures", [](const char*) { load_scene_textures(SCENE); }},
+    {"3DData/part2.3dl - Textures", [](const char*) { load_scene_textures(SCENE1); }},
+    {"3DData/part3.3dl - Textures", [](const char*) { load_scene_textures(SCENE2); }},
+    {"3DData/ongyi1.3dl - Textures", [](const char*) { load_scene_textures(SCENE5); }},
+    {"3DData/studio_test4.3dl - Textures", [](const char*) { load_scene_textures(SCENE4); }},
+    {nullptr, [](const char*) { fill_mocapsize(); }},
+    {"Data/built.mcd",
+     [](const char* file) {
+       mocap_io::MOCAP_LOAD(MOCAP, file);
+       check_motion_capture(file);
+     }},
+    {"Textures/flare_rgb.tga", [](const char* file) { FLARE = txman::TXMAN_LOAD(file, 1); }},
+    {"Data/zsizsa.dat", [](const char*) { LOADZSIZSA(); }},
+    {"Data/demo21.msd", [](const char* file) { kivmusicsync::MSLOADSYNCDATA(file); }},
+};
+
+// Escape, a closed window, SIGINT or SIGTERM. The window's events are read
+// when the progress bar is presented, once a step.
+bool exit_requested() {
+  return kivutils::WMEXITREQUEST() == 1 || kivutils::WMKEYTABLE[kivutils::WMESCAPE] != 0;
+}
+
 }  // namespace
 
-void LOADDATA() {
+bool LOADDATA() {
   fill_gomb();
   loom::_3DL_INITFRAMEBUFFER();
-  PROG("Data/demo21.ogg");
-  kivsoundsystem::SSLOAD("Data/demo21.ogg");
-  load_interface(_2DSCENE, "Interfaces/korok.ife");
-  load_interface(_2DSCENE1, "Interfaces/halottneni.ife");
-  load_interface(_2DSCENE2, "Interfaces/cim.ife");
-  load_interface(_2DSCENE3, "Interfaces/test2.ife");
-  load_interface(FADEIN, "Interfaces/fadein.ife");
-  load_interface(_2DSCENE4, "Interfaces/credits3.ife");
-  load_interface(_2DSCENE5, "Interfaces/ongyi.ife");
-  load_interface(_2DSCENE6, "Interfaces/greets.ife");
-  load_interface(_2DSCENE7, "Interfaces/vovege.ife");
-  load_interface(FADEOUT, "Interfaces/fadeout.ife");
-  load_scene(SCENE, "3DData/part1.3dl");
-  load_scene(SCENE1, "3DData/part2.3dl");
-  load_scene(SCENE2, "3DData/part3.3dl");
-  load_scene(SCENE5, "3DData/ongyi1.3dl");
-  load_scene(SCENE4, "3DData/studio_test4.3dl");
-  for (loom_format::_3DL_SCENE* scene : {&SCENE1, &SCENE2, &SCENE5, &SCENE4}) {
-    loom::_3DL_GENPARTICLES(*scene, PARTICLES_PER_SCENE);
+  for (const LoadStep& step : LOAD_STEPS) {
+    if (step.label != nullptr) PROG(step.label);
+    step.work(step.label);
+    if (exit_requested()) {
+      logger::LOG("[main] loading stopped: the user asked to end.");
+      return false;
+    }
   }
-  load_scene_textures(SCENE, "3DData/part1.3dl");
-  load_scene_textures(SCENE1, "3DData/part2.3dl");
-  load_scene_textures(SCENE2, "3DData/part3.3dl");
-  load_scene_textures(SCENE5, "3DData/ongyi1.3dl");
-  load_scene_textures(SCENE4, "3DData/studio_test4.3dl");
-  fill_mocapsize();
-  PROG("Data/built.mcd");
-  mocap_io::MOCAP_LOAD(MOCAP, "Data/built.mcd");
-  check_motion_capture("Data/built.mcd");
-  PROG("Textures/flare_rgb.tga");
-  FLARE = txman::TXMAN_LOAD("Textures/flare_rgb.tga", 1);
-  PROG("Data/zsizsa.dat");
-  LOADZSIZSA();
-  PROG("Data/demo21.msd");
-  kivmusicsync::MSLOADSYNCDATA("Data/demo21.msd");
+  return true;
 }
 
 }  // namespace demo

@@ -13,7 +13,10 @@ void run_startup_hooks();
 void STARTUP();
 
 // Loads every record of the demo in 25 announced steps (the progress bar),
-// after the window and the GL state are set up.
-void LOADDATA();
+// after the window and the GL state are set up. False when the user asked to
+// end (Escape, window closed, SIGINT, SIGTERM) before it was done: loading
+// stops after the step in progress, and what was loaded is still released by
+// the release sequence.
+bool LOADDATA();
 
 }  // namespace demo

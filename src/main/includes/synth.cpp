@@ -25,21 +25,22 @@ void PARTX(float T, int32_t CHANNEL) {
   loom::_3DL_RENDERPARTICLES(SCENE4, SYNTH_SCENE_FRAME);
 }
 
-void check_synth_channel(bool channel_given, const char* text) {
+void check_synth_switch(bool channel_given, const char* text) {
+  if (channel_given) return;
+  kivutils::end_with_message(
+      std::string("The switch \"-synth\" needs a sync track number, for example: nightjar -synth 3. "
+                  "Given: \"") + (text ? text : "") + "\".",
+      kivutils::EXIT_CODE_BAD_SWITCH);
+}
+
+void check_synth_track() {
   const int tracks = kivmusicsync::INSTRUMENTNUM;
+  if (SYNTHCHANNEL < static_cast<uint32_t>(tracks)) return;
   const std::string range = tracks > 0 ? "0 to " + kivutils::int_to_str(tracks - 1) : "none";
-  if (!channel_given) {
-    kivutils::end_with_message(std::string("The switch \"-synth\" needs a sync track number (") +
-                                   range + "), for example: nightjar -synth 3. Given: \"" +
-                                   (text ? text : "") + "\".",
-                               kivutils::EXIT_CODE_BAD_SWITCH);
-  }
-  if (SYNTHCHANNEL >= static_cast<uint32_t>(tracks)) {
-    kivutils::end_with_message("The sync data \"Data/demo21.msd\" has no track " +
-                                   kivutils::int_to_str(SYNTHCHANNEL) +
-                                   " for \"-synth\"; its tracks are " + range + ".",
-                               kivutils::EXIT_CODE_BAD_SWITCH);
-  }
+  kivutils::end_with_message("The sync data \"Data/demo21.msd\" has no track " +
+                                 kivutils::int_to_str(SYNTHCHANNEL) +
+                                 " for \"-synth\"; its tracks are " + range + ".",
+                             kivutils::EXIT_CODE_BAD_SWITCH);
 }
 
 }  // namespace demo
