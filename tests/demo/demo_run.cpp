@@ -1,5 +1,7 @@
 #include "demo_run.h"
 
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +60,13 @@ void run_demo(DemoRun& run_state, const DemoOptions& options) {
     }
   }
   run_state.result = finish(process);
+}
+
+void require_finished_run(const DemoRun& run) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  if (!have_data()) GTEST_SKIP() << "no data tree built";
+  ASSERT_FALSE(run.result.timed_out);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
 }
 
 Picture load_png(const std::string& path) {

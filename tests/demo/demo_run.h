@@ -37,6 +37,10 @@ std::map<std::string, std::string> quiet_environment();
 
 void run_demo(DemoRun& run, const DemoOptions& options);
 
+// For the SetUp of tests that share one run: skips without a display or a
+// data tree, fails when the run timed out or ended with an error.
+void require_finished_run(const DemoRun& run);
+
 // Decoded RGB picture.
 struct Picture {
   int width = 0, height = 0;

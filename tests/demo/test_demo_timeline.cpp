@@ -45,12 +45,7 @@ class Timeline : public ::testing::Test {
     delete run;
     run = nullptr;
   }
-  void SetUp() override {
-    if (!nj::test::have_display()) GTEST_SKIP() << "no display";
-    if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
-    ASSERT_FALSE(run->result.timed_out);
-    ASSERT_EQ(run->result.status, 0) << run->result.err;
-  }
+  void SetUp() override { nj::test::require_finished_run(*run); }
   static std::vector<std::string> report() { return nj::test::split_lines(run->file("benchmarkresult.txt")); }
   static std::vector<std::string> result_fields() {
     std::vector<std::string> fields;

@@ -156,12 +156,7 @@ class Golden : public ::testing::TestWithParam<GoldenFrame> {
     delete run;
     run = nullptr;
   }
-  void SetUp() override {
-    if (!nj::test::have_display()) GTEST_SKIP() << "no display";
-    if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
-    ASSERT_FALSE(run->result.timed_out);
-    ASSERT_EQ(run->result.status, 0) << run->result.err;
-  }
+  void SetUp() override { nj::test::require_finished_run(*run); }
   static Picture captured(const GoldenFrame& frame) {
     char name[64];
     std::snprintf(name, sizeof name, "/frame_%06d.png", frame.ms * CAPTURE_FPS / 1000);

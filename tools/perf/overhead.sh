@@ -13,10 +13,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/stretch.sh"
-build=$(cd "${1:-$here/../../build}" && pwd)
-shift || true
-parts=("$@")
-((${#parts[@]})) || parts=(1 2 3 4 5 6 7 8)
+parse_arguments "$@"
 : "${ROUNDS:=3}" "${LENGTH_MS:=2000}"
 command -v glretrace >/dev/null || { echo "glretrace missing: ./setup.sh perf" >&2; exit 1; }
 

@@ -12,10 +12,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/stretch.sh"
-build=$(cd "${1:-$here/../../build}" && pwd)
-shift || true
-parts=("$@")
-((${#parts[@]})) || parts=(1 2 3 4 5 6 7 8)
+parse_arguments "$@"
 : "${LENGTH_MS:=4000}"
 rate=997
 

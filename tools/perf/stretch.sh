@@ -14,6 +14,15 @@ BUSY_STRETCHES=(  # part, start ms of a busy stretch
 : "${NIGHTJAR_WIDTH:=800}" "${NIGHTJAR_HEIGHT:=600}" "${STRETCH_FPS:=30}" "${WARMUP_MS:=3000}"
 export NIGHTJAR_WIDTH NIGHTJAR_HEIGHT
 
+# parse_arguments [build-dir] [part...]: sets build (default: build beside
+# the repo's root) and parts (default: 1 to 8).
+parse_arguments() {
+  build=$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/../../build}" && pwd)
+  shift || true
+  parts=("$@")
+  ((${#parts[@]})) || parts=(1 2 3 4 5 6 7 8)
+}
+
 # stage <build-dir>: a copy of the program beside its modules and the data
 # tree, in a fresh folder (printed), so that runs do not share result files.
 stage() {
