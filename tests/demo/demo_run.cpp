@@ -33,6 +33,7 @@ void run_demo(DemoRun& run_state, const DemoOptions& options) {
   StageOptions stage_options;
   stage_options.with_data = true;
   stage_options.data_cuts = options.data_cuts;
+  stage_options.extra_files = options.extra_files;
   run_state.dir = stage("nightjar", stage_options);
   RunOptions run_options;
   run_options.args = options.args;

@@ -26,6 +26,7 @@ struct DemoOptions {
   std::map<std::string, std::string> env;
   std::vector<std::string> unset_env;
   std::map<std::string, long> data_cuts;
+  std::map<std::string, std::string> extra_files;  // staged path -> source (replaces a cut file)
   int capture_fps = 0;  // 0: no capture (real time)
   bool capture_loading = false;
   bool watch_titles = false;

@@ -45,6 +45,10 @@ TEST(DemoData, EveryMissingOrCutFileEndsWithItsMessage) {
       {"Data/demo21.msd", -1, RUNTIME_ERROR},
       {"Data/demo21.msd", 300, ""},
       {"Data/demo21.ogg", -1, "Music not found. \n", true},
+      // Without sound the soundtrack is not decoded, but its length is needed.
+      {"Data/demo21.ogg", -1, "Music not found. \n"},
+      {"Data/demo21.ogg", 0, "Music not found. \n"},
+      {"Data/demo21.ogg", 100, "Music not found. \n"},
       {"Data/demo21.ogg", 20000, "Music not found. \n", true},
   };
   for (const Damage& damage : cases) {
@@ -78,6 +82,53 @@ TEST(DemoData, EveryMissingOrCutFileEndsWithItsMessage) {
           << run.result.err;
     }
   }
+}
+
+// The timeline presses the studio's keys and swaps their materials by fixed
+// object and material numbers: a studio scene that holds fewer is refused while
+// loading, with a message naming the file, instead of being read past its end.
+TEST(DemoData, AStudioSceneWithoutTheKeysIsRefused) {
+  REQUIRE_DATA();
+  DemoRun run;
+  nj::test::DemoOptions options;
+  const std::string studio = "3DData/studio_test4.3dl";
+  options.data_cuts = {{studio, -1}};
+  options.extra_files = {{studio, nj::test::build_dir() + "/3DData/part1.3dl"}};
+  options.timeout_seconds = 120;
+  nj::test::run_demo(run, options);
+  EXPECT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.result.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
+  EXPECT_EQ(run.result.err.rfind(studio + ": the scene has ", 0), 0u) << run.result.err;
+  EXPECT_NE(run.result.err.find("; the demo needs at least 343 objects and 43 materials.\n"), std::string::npos)
+      << run.result.err;
+}
+
+// A complete "-bmark" run whose folder cannot take the result files (here a
+// folder stands where the record goes, which stops root as well) writes them
+// to the user's data folder and says where, instead of losing them.
+TEST(DemoData, BenchmarkResultsGoToTheUsersDataFolderWhenTheProgramsCannotBeWritten) {
+  REQUIRE_DATA();
+  const std::string data_home = nj::test::make_temp_dir("nightjar-data-home");
+  DemoRun run;
+  nj::test::DemoOptions options;
+  options.args = {"-bmark", "-v"};
+  options.capture_fps = 2;
+  // The end of the timeline straight away: a complete run in two frames.
+  options.env = {{"NIGHTJAR_CAPTURE_START", "281000"}, {"NIGHTJAR_CAPTURE_CATCHUP", "0"},
+                 {"XDG_DATA_HOME", data_home}};
+  options.extra_files = {{"benchmarkresult.dat/blocked", nj::test::build_dir() + "/nightjar.nfo"}};
+  options.timeout_seconds = 120;
+  nj::test::run_demo(run, options);
+  EXPECT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.result.status, kivutils::EXIT_CODE_NORMAL) << run.result.err;
+  const std::string folder = data_home + "/nightjar";
+  EXPECT_EQ(run.result.err.rfind("Results: AVG.FPS : ", 0), 0u) << run.result.err;
+  EXPECT_NE(run.result.err.find("\n\nThe result files are in " + folder + ".\n"), std::string::npos)
+      << run.result.err;
+  EXPECT_TRUE(nj::test::exists(folder + "/benchmarkresult.dat"));
+  EXPECT_EQ(nj::test::read_file(folder + "/benchmarkresult.txt").rfind("\"nightjar\" - velvet!orbitals", 0), 0u);
+  EXPECT_NE(run.file("debug.log").find("benchmark files go to " + folder), std::string::npos);
+  nj::test::remove_tree(data_home);
 }
 
 TEST(DemoSwitches, SynthWithoutAUsableTrackNumberSaysSo) {

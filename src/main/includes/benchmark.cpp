@@ -1,10 +1,13 @@
 #include "main/includes/benchmark.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "gl/gl.h"
 #include "kivutils/cpu.h"
 #include "kivutils/kivutils.h"
+#include "kivutils/logger.h"
 #include "main/includes/vars.h"
 
 namespace demo {
@@ -51,12 +54,27 @@ std::string quality_name() {
   return quality >= 0 && quality <= 2 ? TEXTUREQUALITY[quality] : dec(quality);
 }
 
+std::string user_data_folder() {
+#ifdef _WIN32
+  const char* base = std::getenv("LOCALAPPDATA");
+  return base != nullptr && *base != '\0' ? std::string(base) + "\\nightjar" : std::string();
+#else
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home != nullptr && data_home[0] == '/') return std::string(data_home) + "/nightjar";
+  const char* home = std::getenv("HOME");
+  return home != nullptr && *home != '\0' ? std::string(home) + "/.local/share/nightjar" : std::string();
+#endif
+}
+
+// The folder the result files went to when it is not the program's own.
+std::string g_elsewhere;
+
 void write_result_record() {
   BENCHMARKRESULT = kivutils::make_pstring(benchmark_result_line());
   PACKERROR = kivutils::ZCOMPRESS(BENCHMARKRESULT.image, sizeof BENCHMARKRESULT.image,
                                   BENCHMARKRESULTCOMPRESSED);
   kivutils::RtFile file;
-  kivutils::rt_rewrite(file, "benchmarkresult.dat");
+  create_benchmark_file(file, "benchmarkresult.dat");
   // Written whatever the compression said; the buffer stays until the end.
   if (BENCHMARKRESULTCOMPRESSED.BUFFER && BENCHMARKRESULTCOMPRESSED.CSIZE > 0) {
     kivutils::rt_write(file, BENCHMARKRESULTCOMPRESSED.BUFFER,
@@ -67,7 +85,7 @@ void write_result_record() {
 
 void write_report() {
   kivutils::RtFile file;
-  kivutils::rt_rewrite(file, "benchmarkresult.txt");
+  create_benchmark_file(file, "benchmarkresult.txt");
   for (const std::string& line : benchmark_report_lines(BENCHMARKRESULT.str())) {
     kivutils::rt_write_line(file, line);
   }
@@ -75,6 +93,22 @@ void write_report() {
 }
 
 }  // namespace
+
+std::string create_benchmark_file(kivutils::RtFile& file, const std::string& name) {
+  // Once a file went elsewhere the rest follow it, so the results stay together.
+  if (g_elsewhere.empty() && kivutils::rt_rewrite_try(file, name)) return name;
+  const std::string folder = user_data_folder();
+  if (folder.empty()) kivutils::rt_rewrite(file, name);  // nowhere else: the usual error
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const std::string path = (std::filesystem::path(folder) / name).string();
+  kivutils::rt_rewrite(file, path);
+  if (g_elsewhere != folder) {
+    logger::LOG("[main] the program's folder cannot be written; benchmark files go to " + folder);
+  }
+  g_elsewhere = folder;
+  return path;
+}
 
 std::string frame_rate_text(int32_t frames, double seconds) {
   return kivutils::float_to_str(frames / seconds, 4);
@@ -129,7 +163,9 @@ std::vector<std::string> benchmark_report_lines(const std::string& result_line) 
 void write_benchmark_results() {
   write_result_record();
   write_report();
-  kivutils::end_with_message("Results: " + S, kivutils::EXIT_CODE_NORMAL);
+  std::string results = "Results: " + S;
+  if (!g_elsewhere.empty()) results += "\n\nThe result files are in " + g_elsewhere + ".";
+  kivutils::end_with_message(results, kivutils::EXIT_CODE_NORMAL);
 }
 
 }  // namespace demo

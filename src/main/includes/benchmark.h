@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kivutils/misc.h"
 #include "kivutils/pstring.h"
 #include "kivutils/z.h"
 
@@ -14,6 +15,13 @@ extern kivutils::ZPACK BENCHMARKRESULTCOMPRESSED;
 extern int32_t PACKERROR;
 
 inline constexpr const char* BENCHMARK_CONTACT = "bench@nightjar.invalid";
+
+// Creates the benchmark file NAME in the program's folder or, when that
+// cannot be written, in the user's data folder ($XDG_DATA_HOME/nightjar,
+// ~/.local/share/nightjar by default; %LOCALAPPDATA%\nightjar on Windows), so
+// that a long run's results are not lost. Returns the path written to; a
+// failure in both places is the run-time error of any failed write.
+std::string create_benchmark_file(kivutils::RtFile& file, const std::string& name);
 
 // The one-line result record ("Linux;800x600x24 bpp;0;...").
 std::string benchmark_result_line();

@@ -34,6 +34,10 @@ constexpr SizeRange MOCAP_SIZES[] = {{0, 6, 40},   {7, 7, 80},   {8, 15, 40}, {1
 
 void fill_gomb() { std::copy(std::begin(KEYBOARD_OBJECTS), std::end(KEYBOARD_OBJECTS), GOMB); }
 
+int32_t keyboard_objects_needed() {
+  return *std::max_element(std::begin(KEYBOARD_OBJECTS), std::end(KEYBOARD_OBJECTS)) + 1;
+}
+
 void fill_mocapsize() {
   for (const SizeRange& range : MOCAP_SIZES) {
     for (int i = range.first; i <= range.last; ++i) MOCAPSIZE[i] = range.size;

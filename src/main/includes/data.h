@@ -20,11 +20,18 @@ inline constexpr int MOCAP_CONTROLS = 80;
 // The largest frame part 7 reads: (58983 / 60 rounded) + 20.
 inline constexpr int MOCAP_FRAMES_NEEDED = 1004;
 
+// Studio key materials.
+inline constexpr int32_t WHITE_KEY_UP = 39, BLACK_KEY_UP = 40, BLACK_KEY_DOWN = 41, WHITE_KEY_DOWN = 42;
+// Part 2 turns objects 0 to 5 of its scene.
+inline constexpr int32_t PART2_TURNING_OBJECTS = 6;
+
 extern int32_t GOMB[KEYBOARD_KEYS];
 extern int32_t MOCAPSIZE[MOCAP_CONTROLS];
 extern int32_t FLARE;
 
 void fill_gomb();
+// The studio scene must hold every key object of GOMB.
+int32_t keyboard_objects_needed();
 void fill_mocapsize();
 
 }  // namespace demo

@@ -7,6 +7,7 @@
 
 #include "kivutils/kivutils.h"
 #include "kivutils/logger.h"
+#include "main/includes/benchmark.h"
 
 namespace demo {
 
@@ -124,7 +125,7 @@ std::vector<std::string> frame_summary_lines() {
 void write_frame_times() {
   if (!g_log.on) return;
   kivutils::RtFile file;
-  kivutils::rt_rewrite(file, "benchmarkframes.csv");
+  create_benchmark_file(file, "benchmarkframes.csv");
   kivutils::rt_write_line(file, "part,demo_ms,frame_ms");
   for (const FrameRecord& f : g_log.frames) {
     kivutils::rt_write_line(file, csv_part(f.part) + "," + kivutils::int_to_str(f.demo_ms) + "," +

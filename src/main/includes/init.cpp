@@ -81,6 +81,25 @@ void check_motion_capture(const char* file) {
                    kivutils::int_to_str(MOCAP_FRAMES_NEEDED) + " frames.");
 }
 
+// The timeline indexes objects and materials of some scenes by fixed numbers;
+// a scene that holds fewer would be read past its end.
+void check_scene_size(const loom_format::_3DL_SCENE& scene, const char* file, int32_t objects,
+                      int32_t materials) {
+  if (scene.OBJECTS >= objects && scene.MATERIALS >= materials) return;
+  std::string needs = kivutils::int_to_str(objects) + " objects";
+  if (materials > 0) needs += " and " + kivutils::int_to_str(materials) + " materials";
+  kivutils::MSGBOX(std::string(file) + ": the scene has " + kivutils::int_to_str(scene.OBJECTS) +
+                   " objects and " + kivutils::int_to_str(scene.MATERIALS) +
+                   " materials; the demo needs at least " + needs + ".");
+}
+
+// With sound off nothing is decoded, but the sync data still needs the
+// soundtrack's length: a file without one is blamed here, not later.
+void load_soundtrack(const char* file) {
+  kivsoundsystem::SSLOAD(file);
+  if (kivsoundsystem::SSMUSICLENGTH(file) <= 0) kivutils::MSGBOX("Music not found. ");
+}
+
 void load_scene_textures(loom_format::_3DL_SCENE& scene) {
   loom_io::_3DL_LOADTEXTURES(scene, TEXTURE_DIR);
 }
@@ -93,7 +112,7 @@ struct LoadStep {
 };
 
 const LoadStep LOAD_STEPS[] = {
-    {"Data/demo21.ogg", [](const char* file) { kivsoundsystem::SSLOAD(file); }},
+    {"Data/demo21.ogg", [](const char* file) { load_soundtrack(file); }},
     {"Interfaces/korok.ife", [](const char* file) { ife_main::IFE_LOAD(_2DSCENE, file, TEXTURE_DIR); }},
     {"Interfaces/halottneni.ife", [](const char* file) { ife_main::IFE_LOAD(_2DSCENE1, file, TEXTURE_DIR); }},
     {"Interfaces/cim.ife", [](const char* file) { ife_main::IFE_LOAD(_2DSCENE2, file, TEXTURE_DIR); }},
@@ -105,10 +124,18 @@ const LoadStep LOAD_STEPS[] = {
     {"Interfaces/vovege.ife", [](const char* file) { ife_main::IFE_LOAD(_2DSCENE7, file, TEXTURE_DIR); }},
     {"Interfaces/fadeout.ife", [](const char* file) { ife_main::IFE_LOAD(FADEOUT, file, TEXTURE_DIR); }},
     {"3DData/part1.3dl", [](const char* file) { loom_io::_3DL_LOAD(SCENE, file); }},
-    {"3DData/part2.3dl", [](const char* file) { loom_io::_3DL_LOAD(SCENE1, file); }},
+    {"3DData/part2.3dl",
+     [](const char* file) {
+       loom_io::_3DL_LOAD(SCENE1, file);
+       check_scene_size(SCENE1, file, PART2_TURNING_OBJECTS, 0);
+     }},
     {"3DData/part3.3dl", [](const char* file) { loom_io::_3DL_LOAD(SCENE2, file); }},
     {"3DData/ongyi1.3dl", [](const char* file) { loom_io::_3DL_LOAD(SCENE5, file); }},
-    {"3DData/studio_test4.3dl", [](const char* file) { loom_io::_3DL_LOAD(SCENE4, file); }},
+    {"3DData/studio_test4.3dl",
+     [](const char* file) {
+       loom_io::_3DL_LOAD(SCENE4, file);
+       check_scene_size(SCENE4, file, keyboard_objects_needed(), WHITE_KEY_DOWN + 1);
+     }},
     {nullptr,
      [](const char*) {
        for (loom_format::_3DL_SCENE* scene : {&SCENE1, &SCENE2, &SCENE5, &SCENE4}) {

@@ -21,8 +21,6 @@ namespace {
 // 12.75 steps per unit: the 25 loading steps fill the frame's inner width.
 constexpr float PROGRESS_STEPS_PER_UNIT = 12.75f;
 
-// Studio key materials.
-constexpr int32_t WHITE_KEY_UP = 39, BLACK_KEY_UP = 40, BLACK_KEY_DOWN = 41, WHITE_KEY_DOWN = 42;
 constexpr float KEY_TILT = 3.0f;
 constexpr double PI = 3.14159265358979323846;
 constexpr uint32_t KEYBOARD_INSTRUMENTS[] = {11, 10, 3, 9, 6, 7};
@@ -243,7 +241,7 @@ void PART1(float T) {
 void PART2(float T) {
   begin_part(PART2FPS);
   // The six sculptures turn about their own Y axis, 1000/60 degrees a second.
-  for (int object = 0; object <= 5; ++object) SCENE1.OBJ[object].STATICROTATE.Y = T / 60.0f;
+  for (int object = 0; object < PART2_TURNING_OBJECTS; ++object) SCENE1.OBJ[object].STATICROTATE.Y = T / 60.0f;
   scene_with_particles(SCENE1, T / 44.0f);
   lighting_off();
   ife_main::IFE_RENDER(_2DSCENE1, T / 44.0f);
