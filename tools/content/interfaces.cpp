@@ -92,14 +92,19 @@ IfeKey at(int time, float x, float y, float w, float h, float a, float r = 255, 
   return k;
 }
 
+IfeLayer layer(const std::string& texture, const std::string& label, int blend) {
+  IfeLayer l;
+  l.texture = texture;
+  l.label = label;
+  l.blend = blend;
+  return l;
+}
+
 // A picture that fades in over T0..T1, stays until T2 and fades out by T3,
 // drifting by (DX, DY) over its whole life.
 IfeLayer card(const Pic& pic, const std::string& label, float x, float y, int t0, int t1, int t2, int t3,
               float r = 255, float g = 255, float b = 255, float dx = 0, float dy = 0, float scale = 1) {
-  IfeLayer l;
-  l.texture = pic.name;
-  l.label = label;
-  l.blend = 2;
+  IfeLayer l = layer(pic.name, label, 2);
   const float w = pic.w * scale, h = pic.h * scale;
   auto pos = [&](int t) { return (t - t0) / static_cast<float>(t3 - t0); };
   l.keys.push_back(at(t0, x, y, w, h, 0, r, g, b, 0, 1));
@@ -110,10 +115,7 @@ IfeLayer card(const Pic& pic, const std::string& label, float x, float y, int t0
 }
 
 IfeLayer black_bar(const std::string& label, float y, float h, int t0, int t1) {
-  IfeLayer l;
-  l.texture = "white.tga";
-  l.label = label;
-  l.blend = 2;
+  IfeLayer l = layer("white.tga", label, 2);
   l.keys.push_back(at(t0, 512, y, 1024, 0, 255, 0, 0, 0, 0, 1));
   l.keys.push_back(at(t1, 512, y, 1024, h, 255, 0, 0, 0));
   return l;
@@ -144,10 +146,7 @@ IfeInterface make_korok(Studio& s) {
   };
   int n = 0;
   for (const auto& r : rings) {
-    IfeLayer l;
-    l.texture = r.tex;
-    l.label = "ring " + std::to_string(++n);
-    l.blend = 1;
+    IfeLayer l = layer(r.tex, "ring " + std::to_string(++n), 1);
     const int t1 = r.t0 + 120, t2 = r.t0 + 200, t3 = r.t0 + 260;
     l.keys.push_back(at(r.t0, 512, 400, r.w0, r.w0, 255, 0, 0, 0, 0, 1));
     l.keys.push_back(at(t1, 512, 400, lerpf(r.w0, r.w1, 0.8f), lerpf(r.w0, r.w1, 0.8f), 255, r.r * r.a / 255,
@@ -157,10 +156,7 @@ IfeInterface make_korok(Studio& s) {
     l.keys.push_back(at(t3, 512, 400, r.w1 * 1.04f, r.w1 * 1.04f, 255, 0, 0, 0, r.turn));
     in.layers.push_back(l);
   }
-  IfeLayer glow;
-  glow.texture = "ife_glow.tga";
-  glow.label = "glow behind the title";
-  glow.blend = 1;
+  IfeLayer glow = layer("ife_glow.tga", "glow behind the title", 1);
   glow.keys = {at(250, 512, 400, 300, 120, 255, 0, 0, 0), at(330, 512, 400, 900, 300, 255, 90, 60, 40, 0, 1),
                at(520, 512, 400, 1000, 330, 255, 70, 45, 30, 0, 2), at(590, 512, 400, 1000, 330, 255, 0, 0, 0)};
   in.layers.push_back(glow);
@@ -169,10 +165,7 @@ IfeInterface make_korok(Studio& s) {
   in.layers.push_back(card(title, "title", 512, 410, 275, 340, 520, 585, 255, 244, 230, 0, 8));
   in.layers.push_back(card(sub, "subtitle", 512, 300, 330, 380, 515, 580, 255, 228, 196, 0, 0));
   // The flight fades to black over the part's last second and a half.
-  IfeLayer black;
-  black.texture = "white.tga";
-  black.label = "to black";
-  black.blend = 2;
+  IfeLayer black = layer("white.tga", "to black", 2);
   black.keys = {at(570, 512, 384, 1024, 768, 0, 0, 0, 0), at(598, 512, 384, 1024, 768, 255, 0, 0, 0)};
   in.layers.push_back(black);
   return in;
@@ -181,10 +174,7 @@ IfeInterface make_korok(Studio& s) {
 IfeInterface make_fadein() {
   IfeInterface in;
   in.comment = "fadein: opens parts 1, 2 and 6 from black (time x 20, x 7, x 10 ms)";
-  IfeLayer l;
-  l.texture = "white.tga";
-  l.label = "black";
-  l.blend = 2;
+  IfeLayer l = layer("white.tga", "black", 2);
   l.keys = {at(0, 512, 384, 1024, 768, 255, 0, 0, 0), at(15, 512, 384, 1024, 768, 255, 0, 0, 0, 0, 1),
             at(150, 512, 384, 1024, 768, 0, 0, 0, 0)};
   in.layers.push_back(l);
@@ -194,10 +184,7 @@ IfeInterface make_fadein() {
 IfeInterface make_fadeout() {
   IfeInterface in;
   in.comment = "fadeout: closes parts 3, 6 and 7; times 0..1000 span the whole part";
-  IfeLayer l;
-  l.texture = "white.tga";
-  l.label = "black";
-  l.blend = 2;
+  IfeLayer l = layer("white.tga", "black", 2);
   l.keys = {at(0, 512, 384, 0, 0, 0, 0, 0, 0), at(899, 512, 384, 0, 0, 0, 0, 0, 0),
             at(900, 512, 384, 1024, 768, 0, 0, 0, 0, 0, 2), at(985, 512, 384, 1024, 768, 255, 0, 0, 0)};
   in.layers.push_back(l);
@@ -285,10 +272,7 @@ IfeInterface make_test2(Studio& s) {
 
   // The wash jumps in size and brightness on every kick and settles within
   // a quarter of a second.
-  IfeLayer wash;
-  wash.texture = "ife_wash.tga";
-  wash.label = "wash";
-  wash.blend = 1;
+  IfeLayer wash = layer("ife_wash.tga", "wash", 1);
   for (int b = 0; b < beats; ++b) {
     const int t = on_beat(b);
     const float* c = palette[bar_of(b)];
@@ -301,10 +285,7 @@ IfeInterface make_test2(Studio& s) {
   in.layers.push_back(wash);
 
   // A flash of the whole screen on every kick, hidden in between.
-  IfeLayer flash;
-  flash.texture = "white.tga";
-  flash.label = "kick flash";
-  flash.blend = 1;
+  IfeLayer flash = layer("white.tga", "kick flash", 1);
   for (int b = 0; b < kicks; ++b) {
     const int t = on_beat(b);
     const float* c = palette[bar_of(b)];
@@ -321,10 +302,7 @@ IfeInterface make_test2(Studio& s) {
 
   // A ring bursts out of the bar's centre on every kick, three in turn.
   for (int ring = 0; ring < 3; ++ring) {
-    IfeLayer l;
-    l.texture = "ife_ring_thick.tga";
-    l.label = "beat ring " + std::to_string(ring + 1);
-    l.blend = 1;
+    IfeLayer l = layer("ife_ring_thick.tga", "beat ring " + std::to_string(ring + 1), 1);
     for (int b = ring; b < kicks; b += 3) {
       const int t = on_beat(b);
       const float* c = palette[bar_of(b)];
@@ -341,10 +319,7 @@ IfeInterface make_test2(Studio& s) {
   // Squares turning against each other, nested or side by side as the bar
   // has it, jumping in size on every kick.
   for (int q = 0; q < 2; ++q) {
-    IfeLayer l;
-    l.texture = "ife_square.tga";
-    l.label = "square " + std::to_string(q + 1);
-    l.blend = 1;
+    IfeLayer l = layer("ife_square.tga", "square " + std::to_string(q + 1), 1);
     const float dir = q == 0 ? 1.0f : -1.0f;
     for (int b = 0; b < beats; ++b) {
       const int bar = bar_of(b);
@@ -365,10 +340,7 @@ IfeInterface make_test2(Studio& s) {
   // Bars of light sweeping over the screen, across in one bar and up the
   // next.
   for (int k = 0; k < 2; ++k) {
-    IfeLayer l;
-    l.texture = "ife_bar.tga";
-    l.label = "sweep " + std::to_string(k + 1);
-    l.blend = 1;
+    IfeLayer l = layer("ife_bar.tga", "sweep " + std::to_string(k + 1), 1);
     for (int bar = 0; bar < 6; ++bar) {
       const bool upright = bar % 2 == 1;
       const bool forward = (bar / 2 + k) % 2 == 0;
@@ -391,10 +363,7 @@ IfeInterface make_test2(Studio& s) {
   const Pic w3 = s.text("ife_blend3.tga", s.caption("part4c"), s.regular, 76, 6, 0, true);
   const Pic words[3] = {w1, w2, w3};
   for (int i = 0; i < 3; ++i) {
-    IfeLayer l;
-    l.texture = words[i].name;
-    l.label = "word " + std::to_string(i + 1);
-    l.blend = 1;
+    IfeLayer l = layer(words[i].name, "word " + std::to_string(i + 1), 1);
     const float w = words[i].w, h = words[i].h;
     for (int b = i * 8; b < i * 8 + 8; ++b) {
       const int t = on_beat(b);
@@ -429,10 +398,7 @@ IfeInterface make_credits3(Studio& s) {
       }
     s.save("ife_band.tga", band);
   }
-  IfeLayer band;
-  band.texture = "ife_band.tga";
-  band.label = "band";
-  band.blend = 2;
+  IfeLayer band = layer("ife_band.tga", "band", 2);
   band.keys = {at(160, 512, 0, 1024, 440, 0), at(190, 512, 0, 1024, 440, 255),
                at(960, 512, 0, 1024, 440, 255), at(990, 512, 0, 1024, 440, 0)};
   in.layers.push_back(band);
@@ -506,10 +472,7 @@ IfeInterface make_greets(Studio& s) {
   // Both rise in the first bars, then breathe with the bars (a bar is 32.8 units).
   auto breathing = [](const std::string& texture, const std::string& label, float x, float y, float w, float h,
                       V3 colour) {
-    IfeLayer l;
-    l.texture = texture;
-    l.label = label;
-    l.blend = 1;
+    IfeLayer l = layer(texture, label, 1);
     const float bar = 1967.2f / 60.0f;
     l.keys.push_back(at(0, x, y, w, h, 255, 0, 0, 0));
     for (int b = 2; b <= 30; ++b) {
@@ -569,10 +532,8 @@ IfeInterface make_vovege(Studio& s) {
   const Pic end = s.text("ife_theend.tga", s.caption("theend"), s.bold, 120, 6, 0.5f);
   const Pic closing = s.text("ife_closing.tga", s.caption("closing"), s.regular, 32, 4, 0.6f);
 
-  IfeLayer sky;
-  sky.texture = "ife_dawnsky.tga";
-  sky.label = "sky";
-  sky.blend = 0;  // opaque: it fades in by its colour over the black screen
+  // Opaque: it fades in by its colour over the black screen.
+  IfeLayer sky = layer("ife_dawnsky.tga", "sky", 0);
   // A little larger than the screen: its top and bottom rows, which the
   // filter would blend with each other, stay off the screen.
   // Every layer fades to black by its own colour from 250 to 296 (14.75 to
@@ -582,18 +543,12 @@ IfeInterface make_vovege(Studio& s) {
               at(250, 512, 414, 1088, 882, 255), at(296, 512, 420, 1100, 900, 255, 0, 0, 0),
               at(305, 512, 420, 1100, 900, 255, 0, 0, 0)};
   in.layers.push_back(sky);
-  IfeLayer sun;
-  sun.texture = "ife_sun.tga";
-  sun.label = "sun";
-  sun.blend = 1;
+  IfeLayer sun = layer("ife_sun.tga", "sun", 1);
   sun.keys = {at(0, 640, 40, 380, 380, 255, 0, 0, 0, 0, 1), at(150, 640, 140, 560, 560, 255, 255, 200, 150, 0, 0),
               at(250, 640, 180, 600, 600, 255, 255, 215, 170), at(296, 640, 196, 616, 616, 255, 0, 0, 0)};
   in.layers.push_back(sun);
   for (int c = 0; c < 2; ++c) {
-    IfeLayer cl;
-    cl.texture = "ife_clouds.tga";
-    cl.label = "clouds " + std::to_string(c + 1);
-    cl.blend = 2;
+    IfeLayer cl = layer("ife_clouds.tga", "clouds " + std::to_string(c + 1), 2);
     const float y = 200 + c * 160.0f, dx = 120.0f + c * 60;
     const float tint = 1.0f - c * 0.2f;
     cl.keys = {at(0, 512 - dx, y, 1500, 420, 0, 255, 190 * tint, 170 * tint),
