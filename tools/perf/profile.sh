@@ -21,9 +21,13 @@ trap 'rm -rf "$dir"' EXIT
 
 # Samples per category, "name count" lines, for the last perf record.
 categories() {
-  perf report -i "$dir/perf.data" --stdio --no-children -g none --sort comm,dso -F sample,comm,dso 2>/dev/null |
+  perf report -i "$dir/perf.data" --stdio --no-children -g none --sort comm,dso,sym -F sample,comm,dso,sym 2>/dev/null |
     awk '!/^#/ && NF >= 3 {
-      n = $1; comm = $2; dso = $3
+      n = $1; comm = $2; dso = $3; sym = $0
+      # Start-up timing of the CPU rating (a spin for a stretch of wall
+      # time, so its CPU time follows the machine load) and the one picture
+      # a capture writes are no part of a frame.
+      if (sym ~ /GETTSC|GETPITVALUE|gettimeofday|wm_png|stbiw__/) next
       if (comm ~ /^llvmpipe/) c = "fill"
       else if (comm == "Xvfb") c = "xserver"
       else if (comm != "nightjar") c = "other"
