@@ -56,8 +56,8 @@ std::string padded(const std::string& text, std::size_t width, bool left) {
 
 std::string summary_row(const std::string& name, const FrameStats& s) {
   return padded(name, 24, true) + padded(kivutils::int_to_str(s.frames), 8, false) +
-         padded(fixed(s.average_fps, 2), 10, false) + padded(fixed(s.low_1_fps, 2), 12, false) +
-         padded(fixed(s.p99_ms, 2), 12, false) + padded(fixed(s.worst_ms, 2), 10, false);
+         padded(fixed(s.average_fps, 2), 10, false) + padded(fixed(s.low_1_fps, 2), 13, false) +
+         padded(fixed(s.p99_ms, 2), 14, false) + padded(fixed(s.worst_ms, 2), 10, false);
 }
 
 std::string csv_part(uint8_t part) {
@@ -113,7 +113,7 @@ std::vector<std::string> frame_summary_lines() {
   }
   std::vector<std::string> lines = {
       padded("frame times", 24, true) + padded("frames", 8, false) + padded("avg fps", 10, false) +
-      padded("1% low fps", 12, false) + padded("99th pct ms", 12, false) + padded("worst ms", 10, false)};
+      padded("1% low fps", 13, false) + padded("99th pct ms", 14, false) + padded("worst ms", 10, false)};
   // Timeline parts in order, then the synthesiser and frames past the end.
   for (int part : {1, 2, 3, 4, 5, 6, 7, 8, int{FRAME_SYNTH}, int{FRAME_NO_PART}}) {
     if (!by_part[part].empty()) lines.push_back(summary_row(PART_NAMES[part], summarize_frame_times(by_part[part])));
