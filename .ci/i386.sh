@@ -14,7 +14,7 @@ cmake --build "$HOST" -j"$(nproc)" --target content_data
 
 BUILD=${NIGHTJAR_I386_TEST_BUILD_DIR:-build-i386-test}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIGHTJAR_TESTS=ON \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake -DNIGHTJAR_DATA_DIR="$PWD/$HOST"
+  -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake -DNIGHTJAR_DATA_DIR="$(realpath "$HOST")"
 cmake --build "$BUILD" -j"$(nproc)"
 # Message boxes never wait for a person during the tests.
 export CI=${CI:-1}

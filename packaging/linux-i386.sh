@@ -7,6 +7,6 @@ source packaging/common.sh
 build_host
 I386_BUILD=${NIGHTJAR_I386_BUILD_DIR:-build-i386}
 cmake -S . -B "$I386_BUILD" -DCMAKE_BUILD_TYPE=Release -DNIGHTJAR_TESTS=OFF \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake -DNIGHTJAR_DATA_DIR="$PWD/$HOST_BUILD"
+  -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake -DNIGHTJAR_DATA_DIR="$(realpath "$HOST_BUILD")"
 cmake --build "$I386_BUILD" -j"$(nproc)"
 stage_package nightjar-linux-i386 "$I386_BUILD" nightjar .so
