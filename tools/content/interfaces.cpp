@@ -482,8 +482,8 @@ IfeInterface make_greets(Studio& s) {
     }
     return l;
   };
-  in.layers.push_back(breathing("ife_pool.tga", "pool of light", 307, 200, 840, 500, {70, 40, 140}));
-  in.layers.push_back(breathing("ife_panel.tga", "panel", 826, 384, 396, 740, {255, 255, 255}));
+  in.layers.push_back(breathing("ife_pool.tga", "pool of light", 307, 150, 660, 300, {90, 52, 180}));
+  in.layers.push_back(breathing("ife_panel.tga", "panel", 826, 384, 372, 660, {255, 255, 255}));
   const Pic head = s.text("ife_greets.tga", s.caption("greets"), s.bold, 52, 6);
   in.layers.push_back(card(head, "greetings", 800, 660, 20, 60, 920, 960, 255, 210, 140, 0, 0));
   const auto lines = source_lines(s.src.text_dir + "/greets.txt");
