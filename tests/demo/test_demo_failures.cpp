@@ -103,6 +103,45 @@ TEST(DemoData, AStudioSceneWithoutTheKeysIsRefused) {
       << run.result.err;
 }
 
+// A motion-capture take of CONTROLS markers and FRAMES frames, every position 0.
+std::string take(int32_t controls, int32_t frames) {
+  auto le32 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  std::string bytes = le32(controls) + le32(frames);
+  for (int32_t c = 0; c < controls; ++c) {
+    std::string name(31, '\0');
+    name[0] = 1;
+    name[1] = 'm';
+    bytes += name + std::string(static_cast<std::size_t>(frames) * 12, '\0');
+  }
+  return bytes;
+}
+
+// Part 7 draws 80 markers and reads frames up to 1003: a take one short in
+// either is refused while loading, with a message naming the file.
+TEST(DemoData, AMotionCaptureTakeTooSmallForPartSevenIsRefused) {
+  REQUIRE_DATA();
+  struct Case {
+    int32_t controls, frames;
+  };
+  for (const Case& c : {Case{80, 1003}, Case{79, 1004}}) {
+    SCOPED_TRACE(std::to_string(c.controls) + " controls, " + std::to_string(c.frames) + " frames");
+    const std::string dir = nj::test::make_temp_dir("nightjar-take");
+    nj::test::write_file(dir + "/built.mcd", take(c.controls, c.frames));
+    DemoRun run;
+    nj::test::DemoOptions options;
+    options.data_cuts = {{"Data/built.mcd", -1}};
+    options.extra_files = {{"Data/built.mcd", dir + "/built.mcd"}};
+    options.timeout_seconds = 120;
+    nj::test::run_demo(run, options);
+    nj::test::remove_tree(dir);
+    EXPECT_FALSE(run.result.timed_out);
+    EXPECT_EQ(run.result.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
+    EXPECT_EQ(run.result.err, "Data/built.mcd: the motion-capture take has " + std::to_string(c.controls) +
+                                  " controls and " + std::to_string(c.frames) +
+                                  " frames; the demo needs at least 80 controls and 1004 frames.\n");
+  }
+}
+
 // A complete "-bmark" run whose folder cannot take the result files (here a
 // folder stands where the record goes, which stops root as well) writes them
 // to the user's data folder and says where, instead of losing them.
