@@ -86,10 +86,13 @@ TEST(Noise, GreyAndDarkTheSameOnEveryRun) {
   EXPECT_EQ(*std::max_element(first.begin(), first.end()), demo::NOISE_MAX_LEVEL);
 }
 
-// Where part 7's camera at t = 0 (700 units in front of the centre marker,
-// 120 above it, 45 degrees, 4:3, left 60 % of the window) shows a world point.
-void part7_window_position(float x, float y, float z, int& wx, int& wy) {
-  const double eye[3] = {700, 0, 120};
+// Where part 7's camera at time T (circling the centre marker at the origin:
+// 700 units out, up to 120 above it, 45 degrees, 4:3, left 60 % of the
+// window) shows a world point.
+void part7_window_position(float x, float y, float z, int& wx, int& wy, float t = 0) {
+  const double a = M_PI * t / 7200.0, b = M_PI * t / 3600.0;
+  const double eye[3] = {static_cast<float>(700 * std::cos(a)), static_cast<float>(700 * std::sin(a)),
+                         static_cast<float>(120 * std::cos(b))};
   double f[3] = {-eye[0], -eye[1], -eye[2]};
   const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
   for (double& v : f) v /= fl;
@@ -134,9 +137,9 @@ class FloorTiles : public GlTest {
   static void place(int control, float x, float y, float z) {
     for (int k = 0; k < demo::MOCAP_FRAMES_NEEDED; ++k) demo::MOCAP.CONTROL[control].POSITION[k] = {x, y, z};
   }
-  static Rgb seen(float x, float y) {
+  static Rgb seen(float x, float y, float z = 0, float t = 0) {
     int wx = 0, wy = 0;
-    part7_window_position(x, y, 0, wx, wy);
+    part7_window_position(x, y, z, wx, wy, t);
     return render_test::pixel(wx, wy);
   }
 };
@@ -166,6 +169,31 @@ TEST_F(FloorTiles, TheTileUnderAFootLightsUpBlue) {
   place(71, -150, 0, 0);
   demo::PART7(0);
   EXPECT_TRUE(render_test::near_rgb(seen(0, 80), {1, 1, 1}, 0.03f));
+}
+
+// Part 7 shows frame k = (t / 60 rounded, halves to even) mod NUMOFKEYS + 20
+// of the take, and behind it the trail frames k - 1 ... k - 9 in fading grey:
+// a foot lights its tile only where it stands at frame k, and a marker shows
+// grey only where it stands at a trail frame.
+TEST_F(FloorTiles, PartSevenShowsFrameKAndItsTrail) {
+  struct Case {
+    float t;
+    int k;
+  };
+  for (const Case& c : {Case{0, 20}, Case{29, 20}, Case{30, 20}, Case{90, 22}, Case{58999, 1003}}) {
+    SCOPED_TRACE(c.t);
+    for (int f = 0; f < demo::MOCAP_FRAMES_NEEDED; ++f) {
+      // On the floor only at frame k; a metre up (lighting nothing) at the others.
+      demo::MOCAP.CONTROL[79].POSITION[f] = {150, 0, f == c.k ? 0.0f : 100.0f};
+      // In sight only at the third trail frame.
+      demo::MOCAP.CONTROL[5].POSITION[f] = {0, 0, f == c.k - 3 ? 150.0f : 50000.0f};
+    }
+    place(71, 0, 0, 50000);
+    demo::PART7(c.t);
+    EXPECT_TRUE(render_test::near_rgb(seen(0, 80, 0, c.t), {0.5f, 0.5f, 1}, 0.03f));
+    const float grey = (9 - 3) / 55.0f;
+    EXPECT_TRUE(render_test::near_rgb(seen(0, 0, 150, c.t), {grey, grey, grey}, 0.03f));
+  }
 }
 
 // The keyboard of the studio scene follows the sync data's keys.
