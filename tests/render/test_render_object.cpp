@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "3dloom/_3dloom.h"
 #include "3dloom/txman.h"
@@ -177,6 +178,31 @@ TEST_F(ObjectRendering, StaticRotationAndPositionTrackPlaceTheObjectTheWireframe
   gl::GLGETFLOATV(GL_LINE_WIDTH, &width);
   EXPECT_EQ(width, 2.0f);
   release(s);
+}
+
+// A quad turned half about the vertical axis shows its other side: with
+// back-face culling exactly one of the two sides is drawn, without it both.
+TEST_F(ObjectRendering, BackFaceCullingHidesOneSideOnlyWhenOn) {
+  for (uint8_t cull : {0, 1}) {
+    int shown = 0;
+    for (float turn : {0.0f, 180.0f}) {
+      SCOPED_TRACE(std::to_string(cull) + " turned " + std::to_string(turn));
+      _3DL_SCENE s = new_scene("cull", 1, 1);
+      make_quad(s, 0, 0, 0, 0, 2, 2, 0);
+      s.OBJ[0].BACKFACECULL = cull;
+      s.OBJ[0].STATICROTATE.Z = turn;
+      s.OBJ[0].COLOR = 1;
+      kivmem::MEM_GET(s.OBJ[0].CVERTEX, 4 * sizeof(_3DL_RGB), "cull object 0 vertex color list");
+      for (int v = 0; v < 4; ++v) s.OBJ[0].CVERTEX[v] = {0, 1, 0};
+      finish(s);
+      draw(s);
+      const bool green = near_rgb(pixel_at_world(0, 0, 0), GREEN);
+      EXPECT_TRUE(green || near_rgb(pixel_at_world(0, 0, 0), BLACK));
+      shown += green ? 1 : 0;
+      release(s);
+    }
+    EXPECT_EQ(shown, cull ? 1 : 2) << "culling " << static_cast<int>(cull);
+  }
 }
 
 TEST_F(ObjectRendering, AnIndexPastTheLastObjectDrawsNothing) {
