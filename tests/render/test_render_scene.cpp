@@ -2,6 +2,8 @@
 // tables, lights, picking, object control by name and the camera set-ups.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 
 #include "3dloom/_3dloom.h"
@@ -373,6 +375,51 @@ TEST_F(SceneRendering, CameraSetUpsProjectAtFourThirdsAndFollowTheTracks) {
   gl::GLGETFLOATV(GL_MODELVIEW_MATRIX, mv);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(mv[i], (i % 5 == 0) ? 1.0f : 0.0f);
   EXPECT_FLOAT_EQ(loom::CAMPOSITION.X, 1.0f);  // the engine's camera is not touched
+  release(s);
+}
+
+// Position and target each follow their own track of several keys: at every
+// key frame the camera stands on its position key and looks at its target
+// key, and a quad placed at the target shows in the middle of the window.
+TEST_F(SceneRendering, CameraPositionAndTargetFollowTheirOwnKeyedTracks) {
+  _3DL_SCENE s = new_scene("tracks", 1, 3);
+  const _3DL_KEYVECTOR positions[] = {{0, 0, -10, 0}, {10, 5, -12, 1}, {20, -4, -9, 2}};
+  const _3DL_KEYVECTOR targets[] = {{0, 0, 0, 0}, {10, 1, 2, 3}, {20, -2, 1, -1}};
+  void* old_position = s.CAMPOSITION;
+  void* old_target = s.CAMTARGET;
+  void* old_position_ease = s.CAMPOSEASE;
+  void* old_target_ease = s.CAMTARGETEASE;
+  for (void** old : {&old_position, &old_target, &old_position_ease, &old_target_ease}) kivmem::MEM_FREE(*old);
+  kivmem::MEM_GET(s.CAMPOSITION, sizeof positions, "tracks camera positions");
+  kivmem::MEM_GET(s.CAMTARGET, sizeof targets, "tracks camera target positions");
+  kivmem::MEM_GET(s.CAMPOSEASE, 3 * sizeof(_3DL_VECTOR), "tracks camera position ease");
+  kivmem::MEM_GET(s.CAMTARGETEASE, 3 * sizeof(_3DL_VECTOR), "tracks camera target ease");
+  std::memcpy(s.CAMPOSITION, positions, sizeof positions);
+  std::memcpy(s.CAMTARGET, targets, sizeof targets);
+  std::memset(s.CAMPOSEASE, 0, 3 * sizeof(_3DL_VECTOR));
+  std::memset(s.CAMTARGETEASE, 0, 3 * sizeof(_3DL_VECTOR));
+  s.CAMPOSKEYS = s.CAMTARGETKEYS = 3;
+  for (int i = 0; i < 3; ++i) {
+    make_quad(s, i, targets[i].X, targets[i].Y, targets[i].Z, 0.2f, 0.2f, 0);
+    s.OBJ[i].VISIBLE = 0;
+  }
+  finish(s);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(positions[i].KEY);
+    for (int j = 0; j < 3; ++j) s.OBJ[j].VISIBLE = j == i;
+    draw(s, static_cast<float>(positions[i].KEY));
+    EXPECT_NEAR(loom::CAMPOSITION.X, positions[i].X, 1e-4);
+    EXPECT_NEAR(loom::CAMPOSITION.Y, positions[i].Y, 1e-4);
+    EXPECT_NEAR(loom::CAMPOSITION.Z, positions[i].Z, 1e-4);
+    EXPECT_NEAR(loom::CAMTARGET.X, targets[i].X, 1e-4);
+    EXPECT_NEAR(loom::CAMTARGET.Y, targets[i].Y, 1e-4);
+    EXPECT_NEAR(loom::CAMTARGET.Z, targets[i].Z, 1e-4);
+    EXPECT_FALSE(near_rgb(pixel(window_width() / 2, window_height() / 2), {0, 0, 0}));
+  }
+  // Between keys the camera is on its way: neither key, and still apart.
+  draw(s, 5.0f);
+  EXPECT_NE(loom::CAMPOSITION.X, positions[0].X);
+  EXPECT_NE(loom::CAMTARGET.Z, targets[0].Z);
   release(s);
 }
 
