@@ -423,6 +423,40 @@ TEST_F(SceneRendering, CameraPositionAndTargetFollowTheirOwnKeyedTracks) {
   release(s);
 }
 
+// Lit materials: the light's ambient adds light ambient x material ambient;
+// its specular adds light specular x material specular where the highlight
+// falls, which a high shininess narrows to nothing at the quad's far corners
+// (lighting is per vertex).
+TEST_F(SceneRendering, LitMaterialsTakeTheLightsAmbientAndSpecularAndTheirShininess) {
+  auto lit = [&](Rgb light_ambient, Rgb light_specular, int32_t shine) {
+    _3DL_SCENE s = new_scene("lit materials", 1, 1);
+    _3DL_MATERIAL& m = s.MATERIAL[0];
+    m.RECEIVELIGHT = 1;
+    m.AMBIENT = {0.3f, 0, 0};
+    m.DIFFUSE = {0, 0, 0};
+    m.SPECULAR = {0, 0, 1};
+    m.SHINE = shine;
+    make_quad(s, 0, 0, 0, 0, 9, 9, 0);
+    s.LIGHT[0].ENABLED = 1;
+    s.LIGHT[0].POS = {0, -5, 0};
+    s.LIGHT[0].AMBIENT = {light_ambient.r, light_ambient.g, light_ambient.b};
+    s.LIGHT[0].SPECULAR = {light_specular.r, light_specular.g, light_specular.b};
+    finish(s);
+    draw(s);
+    const Rgb seen = pixel(window_width() / 2, window_height() / 2);
+    release(s);
+    return seen;
+  };
+  const Rgb dark = lit({0, 0, 0}, {0, 0, 0}, 0);
+  const Rgb ambient = lit({0.4f, 0, 0}, {0, 0, 0}, 0);
+  EXPECT_NEAR(ambient.r - dark.r, 0.4f * 0.3f, 0.02f);
+  EXPECT_NEAR(dark.b, 0.0f, 0.02f);
+  const Rgb broad = lit({0, 0, 0}, {0, 0, 0.6f}, 0);
+  EXPECT_NEAR(broad.b, 0.6f, 0.02f);
+  const Rgb narrow = lit({0, 0, 0}, {0, 0, 0.6f}, 128);
+  EXPECT_NEAR(narrow.b, 0.0f, 0.02f);
+}
+
 TEST_F(SceneRendering, MirrorDrawsTheReflectionTheMirrorAndTheScene) {
   // A red quad above z = 0 and a grey wall behind it as the mirror surface;
   // the reflection through z = 0 shows the red quad below.
