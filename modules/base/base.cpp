@@ -31,3 +31,7 @@ void SetStepRate(int32_t steps_per_second) { base_clock::set_step_rate(steps_per
 void SetResetTime(int32_t ms) { base_clock::set_reset_time(ms); }
 
 int32_t GetResetCount(void) { return base_clock::reset_count(); }
+
+void SetLoop(int32_t start_ms, int32_t end_ms) { base_clock::set_loop(start_ms, end_ms); }
+
+void ShiftTimer(int32_t us) { base_clock::shift(us); }

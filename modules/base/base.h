@@ -20,6 +20,9 @@
 //   PauseTimer()            -> toggles pause (no result)
 //   StepTimer()             -> one step of a stepped clock (no result); the
 //                              WM module calls it after each presented frame
+//   SetLoop(start, end)     -> readings at or past end ms fall back into
+//                              start .. end (ms); end <= start: no loop
+//   ShiftTimer(us)          -> moves the reading by us microseconds (no result)
 //
 // Depends on: libdl (dlopen/dlsym/dladdr), the C library, CLOCK_MONOTONIC.
 //
@@ -69,3 +72,5 @@ NIGHTJAR_BASE_API void StepTimer(void);
 NIGHTJAR_BASE_API void SetStepRate(int32_t steps_per_second);
 NIGHTJAR_BASE_API void SetResetTime(int32_t ms);
 NIGHTJAR_BASE_API int32_t GetResetCount(void);
+NIGHTJAR_BASE_API void SetLoop(int32_t start_ms, int32_t end_ms);
+NIGHTJAR_BASE_API void ShiftTimer(int32_t us);

@@ -18,6 +18,8 @@ struct ClockState {
   int64_t paused_us = 0;    // the frozen reading while paused
   int64_t reset_us = 0;     // what ResetTimer sets the reading to
   int32_t resets = 0;
+  int64_t loop_start_us = 0;  // loop_end_us > loop_start_us: readings loop between them
+  int64_t loop_end_us = 0;
 };
 
 ClockState g_clock;
@@ -35,7 +37,15 @@ int64_t running_reading_us() {
   return monotonic_us() - g_clock.origin_us;
 }
 
-int64_t reading_us() { return g_clock.paused ? g_clock.paused_us : running_reading_us(); }
+// A reading at or past the loop's end falls back into the loop, so the
+// clock runs through it again and again, exactly periodic.
+int64_t looped(int64_t us) {
+  const int64_t length = g_clock.loop_end_us - g_clock.loop_start_us;
+  if (length <= 0 || us < g_clock.loop_end_us) return us;
+  return g_clock.loop_start_us + (us - g_clock.loop_start_us) % length;
+}
+
+int64_t reading_us() { return looped(g_clock.paused ? g_clock.paused_us : running_reading_us()); }
 
 // Makes the running clock read `value_us` from now on.
 void set_running_reading(int64_t value_us) {
@@ -91,6 +101,19 @@ void set_reset_time(int32_t ms) {
 }
 
 int32_t reset_count() { return g_clock.resets; }
+
+void set_loop(int32_t start_ms, int32_t end_ms) {
+  const bool valid = start_ms >= 0 && end_ms > start_ms;
+  g_clock.loop_start_us = valid ? static_cast<int64_t>(start_ms) * 1000 : 0;
+  g_clock.loop_end_us = valid ? static_cast<int64_t>(end_ms) * 1000 : 0;
+}
+
+void shift(int32_t us) {
+  if (g_clock.paused)
+    g_clock.paused_us += us;
+  else
+    set_running_reading(running_reading_us() + us);
+}
 
 void toggle_pause() {
   if (g_clock.paused) {

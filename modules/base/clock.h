@@ -17,6 +17,11 @@
 // counts itself: reset_count() is the number of resets since the module was
 // loaded, which tells a capture which frames come after the program's
 // start-up reset and which after the reset at the music start.
+// SetLoop(start, end) (ms, end > start; anything else: no loop) makes every
+// reading at or past end fall back by whole loop lengths into start ..
+// end - 1: the clock plays the stretch again and again. ShiftTimer(us) moves
+// the reading by us microseconds (negative: back), as from then on; it is how
+// the music player keeps the clock on what is heard.
 // PauseTimer toggles: the first call freezes the reading, the next resumes
 // from there; paused time does not count, and StepTimer does not advance a
 // paused clock. StepTimer does nothing in wall-clock mode.
@@ -32,6 +37,8 @@ void set_adjust(int32_t step_us);
 void set_step_rate(int32_t steps_per_second);
 void set_reset_time(int32_t ms);
 int32_t reset_count();
+void set_loop(int32_t start_ms, int32_t end_ms);
+void shift(int32_t us);
 void toggle_pause();
 void step();
 

@@ -52,6 +52,11 @@ const Key kKeys[] = {
     {"capture_catchup", "NIGHTJAR_CAPTURE_CATCHUP", &Settings::capture_catchup, 0, 1},
     {"capture_progress", "NIGHTJAR_CAPTURE_PROGRESS", &Settings::capture_progress, 0, 86400},
     {"offscreen", "NIGHTJAR_OFFSCREEN", &Settings::offscreen, 0, 1},
+    {"start", "NIGHTJAR_START", &Settings::start, 0, kMaxInt},
+    {"loop_start", "NIGHTJAR_LOOP_START", &Settings::loop_start, 0, kMaxInt},
+    {"loop_end", "NIGHTJAR_LOOP_END", &Settings::loop_end, 0, kMaxInt},
+    {"av_offset", "NIGHTJAR_AV_OFFSET", &Settings::av_offset, -10000, 10000},
+    {"av_sync", "NIGHTJAR_AV_SYNC", &Settings::av_sync, 0, 1},
 };
 
 std::string_view trim(std::string_view s) {

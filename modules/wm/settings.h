@@ -34,6 +34,12 @@ struct Settings {
   // Seconds between progress lines, 0: none; -1: 10 when stderr is a
   // terminal, else none.
   int32_t capture_progress = -1;
+  // Rehearsal (playback.h), ms; -1: not set.
+  int32_t start = -1;
+  int32_t loop_start = -1;
+  int32_t loop_end = -1;
+  int32_t av_offset = 0;  // ms the picture comes later than the sound
+  int32_t av_sync = 1;    // 0: the clock does not follow the sound output
   // -1: offscreen in capture mode when there is no display; 0: never; 1:
   // always in capture mode.
   int32_t offscreen = -1;

@@ -11,6 +11,7 @@
 #include "capture.h"
 #include "exit_request.h"
 #include "keys.h"
+#include "playback.h"
 #include "screen.h"
 #include "settings.h"
 
@@ -26,6 +27,7 @@ struct WindowState {
   int32_t colour_bits = 24;
   void (*step_timer)() = nullptr;
   void (*log)(const char*) = nullptr;
+  wm_playback::Playback playback;
 };
 
 WindowState g_wm;
@@ -237,6 +239,8 @@ int32_t wmPreInit(void) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  g_wm.playback = wm_playback::resolve(settings(), wm_capture::active());
+  wm_playback::apply_to_clock(g_wm.playback);
   return 0;
 }
 
@@ -275,6 +279,8 @@ int32_t wmDone(void) {
 int32_t wmUnLoad(void) {
   wmDone();
   wm_capture::stop();
+  wm_playback::release_clock();
+  g_wm.playback = {};
   if (g_wm.sdl_started) {
     SDL_Quit();
     g_wm.sdl_started = false;
@@ -340,6 +346,16 @@ int32_t wmGetNoSound(void) { return settings().nosound != 0 || wm_capture::activ
 int32_t wmGetFullscreen(void) { return settings().fullscreen; }
 
 int32_t wmGetQuality(void) { return settings().quality; }
+
+int32_t wmGetStart(void) { return g_wm.playback.start; }
+
+int32_t wmGetLoopStart(void) { return g_wm.playback.loop_start; }
+
+int32_t wmGetLoopEnd(void) { return g_wm.playback.loop_end; }
+
+int32_t wmGetAVOffset(void) { return g_wm.playback.av_offset; }
+
+int32_t wmGetAVSync(void) { return g_wm.playback.av_sync; }
 
 int32_t MsgBox(const char* text) {
   if (text == nullptr) text = "";

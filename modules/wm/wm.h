@@ -1,6 +1,9 @@
 // WM: the window-manager module. Owns the window, the GL context, the key
 // table, the exit request and message boxes.
 //
+// (Start, loop_start and loop_end also set the Base module's SetResetTime
+// and SetLoop when not capturing.)
+//
 // Depends on: SDL2 (video, events, message box; its offscreen driver needs
 // libEGL for offscreen captures), libGL.so.1 (opened with
 // dlopen and handed out as the GL handle), libdl, stb_image_write (compiled
@@ -48,6 +51,16 @@
 //                    capture_start (capture.h)
 //   capture_progress NIGHTJAR_CAPTURE_PROGRESS -1    0..86400 s between
 //                    progress lines on stderr; -1: 10 on a terminal, else 0
+//   start            NIGHTJAR_START            -1    0..2^31-1 ms: the clock's
+//                    reset time, so the timeline and the music start there;
+//                    -1: 0, or loop_start with a loop (playback.h)
+//   loop_start       NIGHTJAR_LOOP_START       -1    0..2^31-1 ms  both set,
+//   loop_end         NIGHTJAR_LOOP_END         -1    0..2^31-1 ms  start < end:
+//                    the clock loops over the stretch (Base SetLoop)
+//   av_offset        NIGHTJAR_AV_OFFSET        0     -10000..10000 ms the
+//                    picture is shown later than the sound
+//   av_sync          NIGHTJAR_AV_SYNC          1     0..1: the music player
+//                    keeps the clock on what is heard
 //   offscreen        NIGHTJAR_OFFSCREEN        -1    0..1; -1 (automatic):
 //                    a capture renders offscreen when neither DISPLAY nor
 //                    WAYLAND_DISPLAY is set; 1: a capture always renders
@@ -101,6 +114,10 @@
 //                    or 1 when no window is open (events are handled anyway,
 //                    no step, no capture)
 //   wmGetGLHandler   the dlopen handle of libGL.so.1, NULL before wmPreInit
+//   wmGetStart       ms the timeline starts at (0 by default and in capture
+//                    mode)
+//   wmGetLoopStart, wmGetLoopEnd  the loop in ms, -1 without one
+//   wmGetAVOffset, wmGetAVSync    the settings
 //   MsgBox(text)     text + "\n" on stderr; with a display, CI unset and
 //                    batch off also an SDL message box (error icon, title
 //                    "nightjar") that returns when dismissed; 0
@@ -131,3 +148,8 @@ NIGHTJAR_WM_API int32_t wmGetNoSound(void);
 NIGHTJAR_WM_API int32_t wmGetFullscreen(void);
 NIGHTJAR_WM_API int32_t wmGetQuality(void);
 NIGHTJAR_WM_API int32_t MsgBox(const char* text);
+NIGHTJAR_WM_API int32_t wmGetStart(void);
+NIGHTJAR_WM_API int32_t wmGetLoopStart(void);
+NIGHTJAR_WM_API int32_t wmGetLoopEnd(void);
+NIGHTJAR_WM_API int32_t wmGetAVOffset(void);
+NIGHTJAR_WM_API int32_t wmGetAVSync(void);

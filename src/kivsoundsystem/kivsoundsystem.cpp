@@ -1,7 +1,17 @@
 #include "kivsoundsystem/kivsoundsystem.h"
 
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 #include "al/al.h"
 #include "kivsoundsystem/vorbis.h"
+#include "kivutils/base.h"
+#include "kivutils/logger.h"
 #include "kivutils/sys.h"
 #include "kivutils/wm.h"
 
@@ -25,6 +35,122 @@ ALCcontext* CONTEXT = nullptr;
 ALuint BUFFER = 0;
 ALuint SOURCE = 0;
 vorbis::POGGFILE OGG = nullptr;
+
+// ---- rehearsal, and the clock on what is heard ----------------------------------
+
+using ALGETSOURCEDVSOFT_PROC = void (*)(ALuint source, ALenum param, ALdouble* values);
+using ALBUFFERIV_PROC = void (*)(ALuint buffer, ALenum param, const ALint* values);
+using SyncClock = std::chrono::steady_clock;
+
+// The clock against the playback position. Where OpenAL reports its output
+// latency (AL_SOFT_source_latency), what is heard now is the source's offset
+// minus that latency; the clock should read that, less av_offset.
+struct ClockSync {
+  ALGETSOURCEDVSOFT_PROC get_sourcedv = nullptr;  // null: nothing to measure
+  bool follow = false;                            // correct the clock, not just measure
+  bool correcting = false;
+  int32_t loop_start = -1, loop_end = -1;  // ms, -1: no loop
+  double av_offset_ms = 0;
+  double latency_ms = 0;
+  double offset_ms = 0;  // clock minus playback at the last frame
+  double largest_offset_ms = 0;
+  double largest_correction_ms = 0;  // the largest error a correction started from
+  bool reported = false;
+  bool have_frame = false;
+  SyncClock::time_point last_frame{};
+};
+
+ClockSync SYNC;
+
+constexpr double kMaxSlew = 0.1;  // a correction changes the clock's pace by at most 10 %
+
+// Sample frames of the 44100 Hz soundtrack in `ms`.
+ALint sample_frames(int32_t ms) { return static_cast<ALint>(int64_t{ms} * 441 / 10); }
+
+bool extension(const char* name) {
+  return al::ALISEXTENSIONPRESENT != nullptr && al::ALISEXTENSIONPRESENT(name) == AL_TRUE;
+}
+
+template <class Proc>
+Proc al_proc(const char* name) {
+  return al::ALGETPROCADDRESS != nullptr ? reinterpret_cast<Proc>(al::ALGETPROCADDRESS(name)) : nullptr;
+}
+
+std::string ms_text(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", ms);
+  return text;
+}
+
+// The buffer loops over the stretch itself (AL_SOFT_loop_points), sample
+// for sample, so the seam has neither a gap nor a click. Set before the
+// buffer is attached to the source.
+void set_loop_points() {
+  SYNC.loop_start = SYNC.loop_end = -1;
+  int32_t start = 0, end = 0;
+  if (!kivutils::play_loop(start, end)) return;
+  auto buffer_iv = al_proc<ALBUFFERIV_PROC>("alBufferiv");
+  if (!extension("AL_SOFT_loop_points") || buffer_iv == nullptr) {
+    logger::LOG("[al] no AL_SOFT_loop_points: the music does not loop with the picture");
+    return;
+  }
+  const ALint points[2] = {sample_frames(start), sample_frames(end)};
+  al::ALGETERROR();
+  buffer_iv(BUFFER, AL_LOOP_POINTS_SOFT, points);
+  if (al::ALGETERROR() != AL_NO_ERROR) {
+    logger::LOG("[al] the loop lies outside the music: the music does not loop with the picture");
+    return;
+  }
+  SYNC.loop_start = start;
+  SYNC.loop_end = end;
+}
+
+// After the play: the clock was reset to the start as the music began; it
+// goes back by the output latency (the start is heard that much later) and
+// by av_offset.
+void start_clock_sync() {
+  const int32_t loop_start = SYNC.loop_start, loop_end = SYNC.loop_end;
+  SYNC = ClockSync{};
+  SYNC.loop_start = loop_start;
+  SYNC.loop_end = loop_end;
+  SYNC.av_offset_ms = kivutils::av_offset();
+  SYNC.get_sourcedv =
+      extension("AL_SOFT_source_latency") ? al_proc<ALGETSOURCEDVSOFT_PROC>("alGetSourcedvSOFT") : nullptr;
+  SYNC.follow = SYNC.get_sourcedv != nullptr && kivutils::av_sync();
+  if (SYNC.get_sourcedv != nullptr) {
+    ALdouble values[2] = {0, 0};
+    SYNC.get_sourcedv(SOURCE, AL_SEC_OFFSET_LATENCY_SOFT, values);
+    SYNC.latency_ms = values[1] * 1000.0;
+    logger::LOG("[al] output latency " + ms_text(SYNC.latency_ms) +
+                (SYNC.follow ? ": the clock follows what is heard" : ", measured only (av_sync = 0)"));
+  } else {
+    logger::LOG("[al] the output reports no latency: the clock runs free");
+  }
+  const double delay_ms = SYNC.av_offset_ms + (SYNC.follow ? SYNC.latency_ms : 0);
+  if (delay_ms != 0 && kivutils::SHIFTTIMER != nullptr)
+    kivutils::SHIFTTIMER(static_cast<int32_t>(std::lround(-delay_ms * 1000)));
+}
+
+// `ms` folded into -length/2 .. length/2 of the loop: across the seam the
+// clock and the music may stand on either side of it.
+double across_the_loop(double ms) {
+  const double length = SYNC.loop_end - SYNC.loop_start;
+  if (SYNC.loop_start < 0) return ms;
+  return ms - length * std::floor(ms / length + 0.5);
+}
+
+// Milliseconds of the soundtrack heard now.
+double heard_ms() {
+  ALdouble values[2] = {0, 0};
+  SYNC.get_sourcedv(SOURCE, AL_SEC_OFFSET_LATENCY_SOFT, values);
+  double position = values[0] * 1000.0;
+  double heard = position - values[1] * 1000.0;
+  // Just after the seam the source is back at the loop's start while the
+  // output still holds the end of the previous pass.
+  if (SYNC.loop_start >= 0 && position >= SYNC.loop_start && heard < SYNC.loop_start)
+    heard += SYNC.loop_end - SYNC.loop_start;
+  return heard;
+}
 
 bool no_sound_setting() {
   return kivutils::WMGETNOSOUND != nullptr && kivutils::WMGETNOSOUND() == 1;
@@ -81,17 +207,48 @@ void SSLOAD(std::string_view NAME) {
 
 void SSPLAY() {
   if (!SOUNDISNEEDED) return;
+  set_loop_points();
   al::ALGENSOURCES(1, &SOURCE);
   al::ALSOURCEF(SOURCE, AL_PITCH, 1.0f);
   al::ALSOURCEF(SOURCE, AL_GAIN, 1.0f);
   al::ALSOURCEI(SOURCE, AL_LOOPING, AL_TRUE);
   al::ALSOURCEI(SOURCE, AL_BUFFER, static_cast<ALint>(BUFFER));
+  // The whole soundtrack is one buffer: starting later is an exact seek.
+  if (kivutils::play_start() > 0) al::ALSOURCEI(SOURCE, AL_SAMPLE_OFFSET, sample_frames(kivutils::play_start()));
   al::ALSOURCEPLAY(SOURCE);
+  start_clock_sync();
+}
+
+void SSSYNC() {
+  if (!SOUNDISNEEDED || SOURCE == 0 || SYNC.get_sourcedv == nullptr || kivutils::GETTIME == nullptr) return;
+  const SyncClock::time_point now = SyncClock::now();
+  const double frame_ms =
+      SYNC.have_frame ? std::chrono::duration<double, std::milli>(now - SYNC.last_frame).count() : 0;
+  SYNC.have_frame = true;
+  SYNC.last_frame = now;
+  const double error = across_the_loop(heard_ms() - SYNC.av_offset_ms - kivutils::GETTIME());
+  SYNC.offset_ms = -error;
+  SYNC.largest_offset_ms = std::max(SYNC.largest_offset_ms, std::abs(error));
+  if (!SYNC.follow || frame_ms <= 0) return;
+  // Drift beyond one frame is taken back smoothly, a little every frame.
+  if (!SYNC.correcting && std::abs(error) > frame_ms) {
+    SYNC.correcting = true;
+    SYNC.largest_correction_ms = std::max(SYNC.largest_correction_ms, std::abs(error));
+  }
+  if (SYNC.correcting && std::abs(error) <= 1.0) SYNC.correcting = false;
+  if (!SYNC.correcting || kivutils::SHIFTTIMER == nullptr) return;
+  const double step = std::clamp(error, -kMaxSlew * frame_ms, kMaxSlew * frame_ms);
+  kivutils::SHIFTTIMER(static_cast<int32_t>(std::lround(step * 1000)));
 }
 
 void SSSTOP() {
   if (!SOUNDISNEEDED || SOURCE == 0) return;
   al::ALSOURCESTOP(SOURCE);
+  if (SYNC.get_sourcedv == nullptr || SYNC.reported) return;
+  SYNC.reported = true;
+  logger::LOG("[al] clock - playback: " + ms_text(SYNC.offset_ms) + " at the end, largest " +
+              ms_text(SYNC.largest_offset_ms) + "; largest correction " + ms_text(SYNC.largest_correction_ms) +
+              "; output latency " + ms_text(SYNC.latency_ms));
 }
 
 void SSDONE() {

@@ -33,8 +33,18 @@ int32_t SSINIT();
 // With sound on, a file that does not decode ends the program ("Music not
 // found. "), a failed upload too ("Not enough memory for music playing.").
 void SSLOAD(std::string_view NAME);
-// Starts looping playback with a new source.
+// Starts looping playback with a new source: from the window-manager
+// module's start time, over its loop when one is set (sample-exact, with
+// AL_SOFT_loop_points). Right after, the clock goes back by the output
+// latency that OpenAL reports (AL_SOFT_source_latency) and by av_offset, so
+// the picture waits for the sound.
 void SSPLAY();
+// Once a frame: where OpenAL reports its latency, compares the clock with
+// what is heard (less av_offset) and, when they are more than a frame
+// apart, moves the clock towards it by at most a tenth of a frame per frame.
+// Nothing without sound (and so in capture mode) or without the report;
+// with av_sync = 0 it only measures. SSSTOP logs the result with -v.
+void SSSYNC();
 void SSSTOP();
 // Releases source, buffer, context and device; safe to call again.
 void SSDONE();

@@ -24,6 +24,7 @@ GETTIME_PROC GETTIME = nullptr;
 SETADJUST_PROC SETADJUST = nullptr;
 RESETTIMER_PROC RESETTIMER = nullptr;
 PAUSETIMER_PROC PAUSETIMER = nullptr;
+SHIFTTIMER_PROC SHIFTTIMER = nullptr;
 
 namespace {
 
@@ -74,6 +75,7 @@ void SYSTIMERINIT() {
   SETADJUST = reinterpret_cast<SETADJUST_PROC>(DLGETPROC(BASELIB, "SetAdjust"));
   RESETTIMER = reinterpret_cast<RESETTIMER_PROC>(DLGETPROC(BASELIB, "ResetTimer"));
   PAUSETIMER = reinterpret_cast<PAUSETIMER_PROC>(DLGETPROC(BASELIB, "PauseTimer"));
+  SHIFTTIMER = reinterpret_cast<SHIFTTIMER_PROC>(DLGETPROC(BASELIB, "ShiftTimer"));
   RESETTIMER();
   logger::LOG("[timer] done.");
 }

@@ -36,6 +36,9 @@ extern GETTIME_PROC GETTIME;          // ms since the last RESETTIMER
 extern SETADJUST_PROC SETADJUST;      // 0: wall clock; n>0: stepped clock, n us a step
 extern RESETTIMER_PROC RESETTIMER;    // restart the clock at 0
 extern PAUSETIMER_PROC PAUSETIMER;    // toggles pause
+// Moves the reading by n microseconds; bound when the Base module has it.
+using SHIFTTIMER_PROC = void (*)(int32_t us);
+extern SHIFTTIMER_PROC SHIFTTIMER;
 
 void SYSTIMERINIT();
 

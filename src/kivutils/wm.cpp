@@ -30,6 +30,11 @@ WM_INT_PROC WMGETNOSOUND = nullptr;
 WM_INT_PROC WMGETFULLSCREEN = nullptr;
 WM_INT_PROC WMGETQUALITY = nullptr;
 WM_TEXT_PROC MSGBOX_ = nullptr;
+WM_INT_PROC WMGETSTART = nullptr;
+WM_INT_PROC WMGETLOOPSTART = nullptr;
+WM_INT_PROC WMGETLOOPEND = nullptr;
+WM_INT_PROC WMGETAVOFFSET = nullptr;
+WM_INT_PROC WMGETAVSYNC = nullptr;
 
 uint8_t* WMKEYTABLE = nullptr;
 
@@ -72,6 +77,11 @@ void SYSWMINIT() {
   bind_wm(WMGETFULLSCREEN, "wmGetFullscreen");
   bind_wm(WMGETQUALITY, "wmGetQuality");
   bind_wm(MSGBOX_, "MsgBox");
+  bind_wm(WMGETSTART, "wmGetStart");
+  bind_wm(WMGETLOOPSTART, "wmGetLoopStart");
+  bind_wm(WMGETLOOPEND, "wmGetLoopEnd");
+  bind_wm(WMGETAVOFFSET, "wmGetAVOffset");
+  bind_wm(WMGETAVSYNC, "wmGetAVSync");
   // A module that lacks its entry points is as unusable as a missing one.
   if (!WMPREINIT || !WMGETKEYTABLE || WMPREINIT() == 1) {
     wm_failed("Error during WM initialization.");
@@ -109,5 +119,18 @@ void WMSETTITLE(std::string_view TITLE) {
   const std::string text(TITLE);
   WMSETTITLE_(text.c_str());
 }
+
+int32_t play_start() { return WMGETSTART != nullptr ? WMGETSTART() : 0; }
+
+bool play_loop(int32_t& start_ms, int32_t& end_ms) {
+  if (WMGETLOOPSTART == nullptr || WMGETLOOPEND == nullptr) return false;
+  start_ms = WMGETLOOPSTART();
+  end_ms = WMGETLOOPEND();
+  return start_ms >= 0 && end_ms > start_ms;
+}
+
+int32_t av_offset() { return WMGETAVOFFSET != nullptr ? WMGETAVOFFSET() : 0; }
+
+bool av_sync() { return WMGETAVSYNC == nullptr || WMGETAVSYNC() != 0; }
 
 }  // namespace kivutils

@@ -32,6 +32,12 @@ extern WM_INT_PROC WMGETNOSOUND;
 extern WM_INT_PROC WMGETFULLSCREEN;
 extern WM_INT_PROC WMGETQUALITY;
 extern WM_TEXT_PROC MSGBOX_;  // "MsgBox", called only by MSGBOX
+// Rehearsal settings, bound when the module has them (null otherwise).
+extern WM_INT_PROC WMGETSTART;      // ms the timeline starts at
+extern WM_INT_PROC WMGETLOOPSTART;  // ms, -1 without a loop
+extern WM_INT_PROC WMGETLOOPEND;    // ms, -1 without a loop
+extern WM_INT_PROC WMGETAVOFFSET;   // ms the picture comes after the sound
+extern WM_INT_PROC WMGETAVSYNC;     // 1: the clock follows the sound output
 
 // One byte per Windows virtual-key code, non-zero while pressed.
 extern uint8_t* WMKEYTABLE;
@@ -49,5 +55,13 @@ void SYSWMDONE();
 // run, a bad switch or the run-time error report a failed one.
 [[noreturn]] void end_with_message(std::string_view text, int32_t exit_code);
 void WMSETTITLE(std::string_view TITLE);
+
+// The rehearsal settings, with the defaults when the module has none: the
+// timeline's start (0), the loop (false without one), the picture's offset
+// against the sound (0) and whether the clock follows the sound (true).
+int32_t play_start();
+bool play_loop(int32_t& start_ms, int32_t& end_ms);
+int32_t av_offset();
+bool av_sync();
 
 }  // namespace kivutils

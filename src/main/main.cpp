@@ -1,6 +1,7 @@
 // nightjar — the program entry: start-up, loading, the switches, the music and
 // the clock, the main loop over the timeline, and the orderly shutdown.
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -34,6 +35,12 @@ constexpr TimelinePart TIMELINE[] = {
     {205000, 264000, PART7}, {264000, 282000, PART8},
 };
 
+// Running time since the clock started, in ms: the sum of the clock's steps
+// forward, so that a run that starts late or loops counts its frames against
+// the time it really ran (from 0 without them, it is TIME itself).
+float ELAPSED = 0;
+float LAST_TIME = 0;
+
 bool parse_channel(const std::string& text, uint32_t& channel) {
   if (text.empty() || text.size() > 9) return false;
   for (char c : text) {
@@ -41,6 +48,17 @@ bool parse_channel(const std::string& text, uint32_t& channel) {
   }
   channel = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
   return true;
+}
+
+// A benchmark measures every part from the start of the timeline: a run that
+// starts later or loops would give meaningless figures.
+void refuse_rehearsal() {
+  int32_t loop_start = 0, loop_end = 0;
+  if (kivutils::play_start() == 0 && !kivutils::play_loop(loop_start, loop_end)) return;
+  kivutils::end_with_message(
+      "\"-bmark\" measures the whole timeline from its start: remove the settings start, loop_start and "
+      "loop_end (NIGHTJAR_START, NIGHTJAR_LOOP_START, NIGHTJAR_LOOP_END) to benchmark.",
+      kivutils::EXIT_CODE_BAD_SWITCH);
 }
 
 void read_switches() {
@@ -57,12 +75,14 @@ void read_switches() {
     if (arg == "-bmark") BENCH = true;
   }
   if (SYNTH) check_synth_switch(channel_given, channel_text.c_str());
+  if (BENCH) refuse_rehearsal();
 }
 
 void start_music_and_clock() {
   logger::LOG("[main] reseting timers ...");
   kivmusicsync::MSRESCALETIME(kivsoundsystem::SSMUSICLENGTH("Data/demo21.ogg"));
   kivutils::RESETTIMER();
+  LAST_TIME = static_cast<float>(kivutils::play_start());
   logger::LOG("[main] play music ...");
   kivsoundsystem::SSPLAY();
   logger::LOG("[main] play demo ...");
@@ -93,19 +113,30 @@ std::string statistics_text() {
          " Time : " + kivutils::int_to_str(static_cast<int64_t>(TIME / 1000)) + " secs.";
 }
 
+// " Loop : 120.0 - 125.0 secs. at 122.4" while a loop is set, else nothing.
+std::string loop_text() {
+  int32_t loop_start = 0, loop_end = 0;
+  if (!kivutils::play_loop(loop_start, loop_end)) return "";
+  return " Loop : " + kivutils::float_to_str(loop_start / 1000.0f, 1) + " - " +
+         kivutils::float_to_str(loop_end / 1000.0f, 1) + " secs. at " + kivutils::float_to_str(TIME / 1000.0f, 1);
+}
+
 void update_statistics() {
   ++RENDEREDFRAMES;
   TIME = static_cast<float>(kivutils::GETTIME());
+  ELAPSED += std::max(0.0f, TIME - LAST_TIME);
+  LAST_TIME = TIME;
   // The first frame can take less than a millisecond.
-  FPS = TIME > 0 ? RENDEREDFRAMES * 1000.0f / TIME : 0.0f;
+  FPS = ELAPSED > 0 ? RENDEREDFRAMES * 1000.0f / ELAPSED : 0.0f;
   S = statistics_text();
-  kivutils::WMSETTITLE("\"nightjar\"  -  velvet!orbitals  " + S);
+  kivutils::WMSETTITLE("\"nightjar\"  -  velvet!orbitals  " + S + loop_text());
 }
 
 void main_loop() {
   frame_times_start(BENCH);
   while (loop_continues()) {
     if (kivutils::WMKEYTABLE[kivutils::WMESCAPE] != 0) QUIT = true;
+    kivsoundsystem::SSSYNC();
     FRAME = kivutils::GETTIME();
     frame_times_mark(SYNTH ? FRAME_SYNTH : timeline_part(FRAME), FRAME);
     kivmusicsync::MSPROCESSMESSAGES(kivutils::GETTIME());

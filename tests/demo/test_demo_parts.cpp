@@ -10,6 +10,7 @@
 
 #include "3dloom/_3dl_io.h"
 #include "kivmusicsync/kivmusicsync.h"
+#include "kivutils/base.h"
 #include "main/includes/data.h"
 #include "main/includes/misc.h"
 #include "main/includes/synth.h"
@@ -266,6 +267,40 @@ TEST_F(Keyboard, AKeyDownOnTwoInstrumentsIsPressedOnce) {
   EXPECT_EQ(pressed_notes(), (std::vector<int>{29, 40, 41, 77}));
   const auto& key = demo::SCENE4.OBJ[demo::GOMB[40 - 29]];
   EXPECT_EQ(key.STATICROTATE.X, 3.0f);
+}
+
+// A loop over 1000 .. 2500 ms on the Base clock: after each jump back the
+// keys are those of the loop's start again (note 40 goes up at 2000 ms).
+TEST_F(Keyboard, AfterEachJumpOfALoopTheKeysAreThoseOfTheLoopsTime) {
+  auto base = [](const char* name) { return kivutils::DLGETPROC(kivutils::BASELIB, name); };
+  auto set_loop = reinterpret_cast<void (*)(int32_t, int32_t)>(base("SetLoop"));
+  auto set_reset_time = reinterpret_cast<void (*)(int32_t)>(base("SetResetTime"));
+  auto set_adjust = reinterpret_cast<void (*)(int32_t)>(base("SetAdjust"));
+  auto reset = reinterpret_cast<void (*)()>(base("ResetTimer"));
+  auto step = reinterpret_cast<void (*)()>(base("StepTimer"));
+  auto get_time = reinterpret_cast<int32_t (*)()>(base("GetTime"));
+  ASSERT_TRUE(set_loop && set_reset_time && set_adjust && reset && step && get_time);
+  set_adjust(100000);  // 100 ms a frame
+  set_reset_time(1000);
+  set_loop(1000, 2500);
+  reset();
+  const uint32_t track0[] = {0};
+  int jumps = 0;
+  int32_t last = 0;
+  for (int frame = 0; frame < 50; ++frame) {
+    const int32_t t = get_time();
+    if (t < last) ++jumps;
+    last = t;
+    kivmusicsync::MSPROCESSMESSAGES(t);
+    demo::update_keyboard(track0, 1);
+    SCOPED_TRACE("at " + std::to_string(t) + " ms");
+    EXPECT_EQ(pressed_notes(), t < 2000 ? (std::vector<int>{29, 40, 77}) : (std::vector<int>{29, 77}));
+    step();
+  }
+  EXPECT_EQ(jumps, 3);
+  set_loop(0, 0);
+  set_reset_time(0);
+  set_adjust(0);
 }
 
 }  // namespace
