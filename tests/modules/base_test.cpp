@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "module_test_support.h"
 
@@ -413,3 +415,32 @@ TEST_F(BaseFresh, ResetTimerStartsAtTheResetTimeAndIsCounted) {
 }
 
 }  // namespace
+
+// SetLoop and ShiftTimer, looked up apart: the clock that start, loop_start
+// and loop_end use, and that the music player keeps on what is heard.
+TEST_F(BaseFresh, ALoopFoldsReadingsBackIntoItAndShiftMovesTheReading) {
+  auto SetLoop = base.module->get<void (*)(int32_t, int32_t)>("SetLoop");
+  auto ShiftTimer = base.module->get<void (*)(int32_t)>("ShiftTimer");
+  ASSERT_TRUE(SetLoop && ShiftTimer);
+  base.SetAdjust(100000);  // 100 ms a step
+  base.SetResetTime(900);
+  SetLoop(1000, 1500);
+  base.ResetTimer();
+  std::vector<int32_t> readings;
+  for (int i = 0; i < 14; ++i) {
+    readings.push_back(base.GetTime());
+    base.StepTimer();
+  }
+  EXPECT_EQ(readings, (std::vector<int32_t>{900, 1000, 1100, 1200, 1300, 1400, 1000, 1100, 1200, 1300, 1400, 1000,
+                                            1100, 1200}));
+  ShiftTimer(-250000);  // from 1300 back by 250 ms
+  EXPECT_EQ(base.GetTime(), 1050);
+  ShiftTimer(500000);  // past the end: folded back
+  EXPECT_EQ(base.GetTime(), 1050);
+  for (auto [start, end] : {std::pair{1500, 1000}, {-1, 1000}, {0, 0}}) {
+    SetLoop(start, end);  // no loop
+    base.ResetTimer();
+    for (int i = 0; i < 20; ++i) base.StepTimer();
+    EXPECT_EQ(base.GetTime(), 2900) << start << ".." << end;
+  }
+}

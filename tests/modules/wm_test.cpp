@@ -65,7 +65,8 @@ const char* const kSettingVariables[] = {
     "NIGHTJAR_CAPTURE_FPS",   "NIGHTJAR_CAPTURE_START", "NIGHTJAR_CAPTURE_END", "NIGHTJAR_CAPTURE_EVERY",
     "NIGHTJAR_CAPTURE_LOADING",
     "NIGHTJAR_ASPECT",        "NIGHTJAR_RENDER_SCALE",
-    "NIGHTJAR_CAPTURE_CATCHUP", "NIGHTJAR_CAPTURE_PROGRESS", "NIGHTJAR_OFFSCREEN"};
+    "NIGHTJAR_CAPTURE_CATCHUP", "NIGHTJAR_CAPTURE_PROGRESS", "NIGHTJAR_OFFSCREEN",
+    "NIGHTJAR_START", "NIGHTJAR_LOOP_START", "NIGHTJAR_LOOP_END", "NIGHTJAR_AV_OFFSET", "NIGHTJAR_AV_SYNC"};
 
 // Clears every NIGHTJAR_* setting variable for the scope.
 struct CleanSettingsEnv {
@@ -430,6 +431,63 @@ TEST_F(WmWindow, EachPresentedFrameStepsTheBaseClock) {
   for (int frame = 0; frame < 5; ++frame) wm.wmUpdate();
   EXPECT_EQ(get_time(), 50);
   set_adjust(0);
+}
+
+}  // namespace
+
+namespace {
+
+// start, loop_start, loop_end and av_offset, as the program reads them back.
+TEST(WmSettings, RehearsalSettingsStartAndLoop) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> env;
+    int start, loop_start, loop_end, av_offset;
+    const char* says;  // on stderr, or nullptr for nothing
+  };
+  const Case cases[] = {
+      {"none", {}, 0, -1, -1, 0, nullptr},
+      {"a start", {{"NIGHTJAR_START", "150000"}, {"NIGHTJAR_AV_OFFSET", "-40"}}, 150000, -1, -1, -40, nullptr},
+      {"a loop starts at its start", {{"NIGHTJAR_LOOP_START", "120000"}, {"NIGHTJAR_LOOP_END", "125000"}}, 120000,
+       120000, 125000, 0, nullptr},
+      {"a start before the loop",
+       {{"NIGHTJAR_START", "100000"}, {"NIGHTJAR_LOOP_START", "120000"}, {"NIGHTJAR_LOOP_END", "125000"}}, 100000,
+       120000, 125000, 0, nullptr},
+      {"half a loop", {{"NIGHTJAR_LOOP_END", "125000"}}, 0, -1, -1, 0, "No loop"},
+      {"a loop backwards", {{"NIGHTJAR_LOOP_START", "125000"}, {"NIGHTJAR_LOOP_END", "120000"}}, 0, -1, -1, 0,
+       "No loop"},
+      {"a start past the loop",
+       {{"NIGHTJAR_START", "130000"}, {"NIGHTJAR_LOOP_START", "120000"}, {"NIGHTJAR_LOOP_END", "125000"}}, 130000,
+       -1, -1, 0, "No loop"},
+      {"in capture mode they are the capture's", {{"NIGHTJAR_START", "5000"}, {"NIGHTJAR_CAPTURE_DIR", "shots"}}, 0,
+       -1, -1, 0, nullptr},
+  };
+  TempDir dir;
+  const std::string wm_path = stage_module(dir, "WM");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildResult child = run_in_child([&] {
+      CleanSettingsEnv clean;
+      for (const auto& [name, value] : c.env) setenv(name, value, 1);
+      Module base(module_path("Base"), RTLD_LAZY | RTLD_GLOBAL);  // capture mode needs its clock
+      Module wm(wm_path, RTLD_NOW | RTLD_LOCAL);
+      auto get = [&](const char* name) { return wm.get<IntFn>(name); };
+      if (get("wmPreInit")() != 0) return 10;
+      std::printf("%d %d %d %d\n", get("wmGetStart")(), get("wmGetLoopStart")(), get("wmGetLoopEnd")(),
+                  get("wmGetAVOffset")());
+      std::fflush(stdout);
+      get("wmUnLoad")();
+      return 0;
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.code, 0) << child.err;
+    EXPECT_EQ(child.out, std::to_string(c.start) + " " + std::to_string(c.loop_start) + " " +
+                             std::to_string(c.loop_end) + " " + std::to_string(c.av_offset) + "\n");
+    if (c.says != nullptr)
+      EXPECT_NE(child.err.find(c.says), std::string::npos) << child.err;
+    else
+      EXPECT_EQ(child.err, "");
+  }
 }
 
 }  // namespace
