@@ -1,11 +1,12 @@
 # nightjar_module(<Name> SOURCES...) builds a platform module as
-# Modules/<Name>.so beside the executable, with only its entry points visible.
+# Modules/<Name>.so (Modules/<Name>.dll on Windows) beside the executable,
+# with only its entry points visible.
 function(nightjar_module name)
   add_library(${name} MODULE ${ARGN})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     OUTPUT_NAME ${name}
-    SUFFIX ".so"
+    SUFFIX ${CMAKE_SHARED_MODULE_SUFFIX}
     LIBRARY_OUTPUT_DIRECTORY ${NIGHTJAR_MODULE_DIR}
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden

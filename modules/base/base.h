@@ -24,7 +24,8 @@
 //                              start .. end (ms); end <= start: no loop
 //   ShiftTimer(us)          -> moves the reading by us microseconds (no result)
 //
-// Depends on: libdl (dlopen/dlsym/dladdr), the C library, CLOCK_MONOTONIC.
+// Depends on: libdl (dlopen/dlsym/dladdr), the C library, CLOCK_MONOTONIC;
+// on Windows LoadLibrary/GetProcAddress and QueryPerformanceCounter.
 //
 // Name mapping of dlOpen (first match wins):
 //   1. NIGHTJAR_LIBS="name=file;name=file": a listed name opens that file;
@@ -34,17 +35,25 @@
 //   2. "WM", "TL", "Vorbis" -> <directory of Base.so>/<name>.so
 //   3. "z" -> "libz.so.1", "OpenAL32" -> "libopenal.so.1"
 //   4. anything else is handed to dlopen unchanged.
+// On Windows step 2 gives <directory of Base.dll>\<name>.dll, and step 3
+// maps "z" and "OpenAL32" to zlib1.dll and OpenAL32.dll in that directory
+// too: the package ships them beside the modules.
 // Libraries are opened RTLD_NOW | RTLD_LOCAL: a library with unresolved
 // symbols fails here, at load time, instead of crashing on first use, and
-// no opened library leaks its symbols into the others.
+// no opened library leaks its symbols into the others. On Windows a file
+// with a folder is opened with LOAD_WITH_ALTERED_SEARCH_PATH, so the DLLs
+// it needs are found beside it; no error dialog is shown for a missing one.
 //
 // dlGetProc falls back, for names beginning with "gl" but not "glu", to the
 // GL library's own glXGetProcAddressARB (looked up on the same handle, then
-// globally), because extension entry points need not be exported symbols.
-// Note that a GL dispatcher may hand out a stub for any "gl" name.
+// globally), because extension entry points need not be exported symbols;
+// on Windows to the library's wglGetProcAddress (which answers only while a
+// context is current). Note that a GL dispatcher may hand out a stub for
+// any "gl" name.
 //
 // Log: dbgInit opens the file for append (the program has created it
-// empty); each dbgLog writes the text and "\n" and flushes, so a crash right
+// empty); each dbgLog writes the text and a line end (CR LF on Windows, the
+// file is opened in text mode) and flushes, so a crash right
 // after loses nothing. Console flag 1 copies every line to stdout (flushed).
 // Texts logged before dbgInit are dropped. A file that cannot be opened is
 // reported once on stderr; console copies still work then.
@@ -55,7 +64,9 @@
 
 #include <cstdint>
 
-#define NIGHTJAR_BASE_API extern "C" __attribute__((visibility("default")))
+#include "../module_export.h"
+
+#define NIGHTJAR_BASE_API NIGHTJAR_EXPORT
 
 NIGHTJAR_BASE_API void* dlOpen(const char* name);
 NIGHTJAR_BASE_API void* dlGetProc(void* handle, const char* name);

@@ -1,6 +1,10 @@
 #include "clock.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <time.h>
+#endif
 
 #include <limits>
 
@@ -24,11 +28,26 @@ struct ClockState {
 
 ClockState g_clock;
 
+#ifdef _WIN32
+int64_t monotonic_us() {
+  static const int64_t frequency = [] {
+    LARGE_INTEGER f{};
+    QueryPerformanceFrequency(&f);
+    return static_cast<int64_t>(f.QuadPart);
+  }();
+  LARGE_INTEGER count{};
+  QueryPerformanceCounter(&count);
+  // Whole seconds and the rest apart, so that the product cannot overflow.
+  const int64_t ticks = count.QuadPart;
+  return ticks / frequency * 1000000 + ticks % frequency * 1000000 / frequency;
+}
+#else
 int64_t monotonic_us() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
+#endif
 
 bool stepped() { return g_clock.step_num > 0; }
 

@@ -1,7 +1,5 @@
 #include "loader.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -15,6 +13,16 @@ struct NameMapping {
   bool beside_base;  // file lives in the Base module's own directory
 };
 
+#ifdef _WIN32
+// The package ships every library it opens by name beside the modules.
+const NameMapping kMappings[] = {
+    {"WM", "WM.dll", true},
+    {"TL", "TL.dll", true},
+    {"Vorbis", "Vorbis.dll", true},
+    {"z", "zlib1.dll", true},
+    {"OpenAL32", "OpenAL32.dll", true},
+};
+#else
 const NameMapping kMappings[] = {
     {"WM", "WM.so", true},
     {"TL", "TL.so", true},
@@ -22,17 +30,11 @@ const NameMapping kMappings[] = {
     {"z", "libz.so.1", false},
     {"OpenAL32", "libopenal.so.1", false},
 };
+#endif
 
-// Directory (with trailing '/') of the file this code was loaded from.
 std::string own_directory() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&own_directory), &info) == 0 || info.dli_fname == nullptr) {
-    return "./Modules/";
-  }
-  std::string path = info.dli_fname;
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return "./";
-  return path.substr(0, slash + 1);
+  std::string dir = platform::own_directory();
+  return dir.empty() ? "./Modules/" : dir;
 }
 
 // Looks `name` up in NIGHTJAR_LIBS ("name=file;name=file"). Returns true when
@@ -57,16 +59,6 @@ bool is_gl_name(const char* name) {
   return std::strncmp(name, "gl", 2) == 0 && std::strncmp(name, "glu", 3) != 0;
 }
 
-using GetProcAddressFn = void* (*)(const unsigned char*);
-
-void* gl_get_proc_address(void* handle, const char* name) {
-  void* lookup = dlsym(handle, "glXGetProcAddressARB");
-  if (lookup == nullptr) lookup = dlsym(RTLD_DEFAULT, "glXGetProcAddressARB");
-  if (lookup == nullptr) return nullptr;
-  auto fn = reinterpret_cast<GetProcAddressFn>(lookup);
-  return fn(reinterpret_cast<const unsigned char*>(name));
-}
-
 }  // namespace
 
 std::optional<std::string> resolve_file(const char* name) {
@@ -87,20 +79,20 @@ void* open_library(const char* name) {
   if (name == nullptr || *name == '\0') return nullptr;
   auto file = resolve_file(name);
   if (!file) return nullptr;
-  return dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
+  return platform::load(*file);
 }
 
 void* find_proc(void* handle, const char* name) {
-  // A NULL handle would make dlsym search the whole process (RTLD_DEFAULT).
+  // A NULL handle would search the whole process (dlsym's RTLD_DEFAULT).
   if (handle == nullptr || name == nullptr) return nullptr;
-  void* proc = dlsym(handle, name);
-  if (proc == nullptr && is_gl_name(name)) proc = gl_get_proc_address(handle, name);
+  void* proc = platform::symbol(handle, name);
+  if (proc == nullptr && is_gl_name(name)) proc = platform::gl_extension_proc(handle, name);
   return proc;
 }
 
 int32_t close_library(void* handle) {
   if (handle == nullptr) return -1;
-  return dlclose(handle);
+  return platform::unload(handle);
 }
 
 }  // namespace base_loader

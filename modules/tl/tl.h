@@ -57,7 +57,9 @@
 
 #include <cstdint>
 
-#define NIGHTJAR_TL_API extern "C" __attribute__((visibility("default")))
+#include "../module_export.h"
+
+#define NIGHTJAR_TL_API NIGHTJAR_EXPORT
 
 namespace tl {
 

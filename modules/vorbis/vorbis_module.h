@@ -55,7 +55,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#define NIGHTJAR_VORBIS_API extern "C" __attribute__((visibility("default")))
+#include "../module_export.h"
+
+#define NIGHTJAR_VORBIS_API NIGHTJAR_EXPORT
 
 namespace vorbis_module {
 

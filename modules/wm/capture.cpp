@@ -1,7 +1,5 @@
 #include "capture.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "exit_request.h"
+#include "platform.h"
 #include "png_file.h"
 #include "progress.h"
 
@@ -32,25 +31,25 @@ constexpr uint32_t GL_RGB = 0x1907, GL_UNSIGNED_BYTE = 0x1401, GL_BACK = 0x0405,
 // The few GL calls capture makes itself, from the library whose context is
 // current.
 struct GlCalls {
-  void (*read_pixels)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*) = nullptr;
-  void (*get_integerv)(uint32_t, int32_t*) = nullptr;
-  void (*pixel_storei)(uint32_t, int32_t) = nullptr;
-  void (*read_buffer)(uint32_t) = nullptr;
-  void (*enable)(uint32_t) = nullptr;
-  void (*disable)(uint32_t) = nullptr;
-  uint8_t (*is_enabled)(uint32_t) = nullptr;
-  void (*scissor)(int32_t, int32_t, int32_t, int32_t) = nullptr;
+  void(WM_GLAPI* read_pixels)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*) = nullptr;
+  void(WM_GLAPI* get_integerv)(uint32_t, int32_t*) = nullptr;
+  void(WM_GLAPI* pixel_storei)(uint32_t, int32_t) = nullptr;
+  void(WM_GLAPI* read_buffer)(uint32_t) = nullptr;
+  void(WM_GLAPI* enable)(uint32_t) = nullptr;
+  void(WM_GLAPI* disable)(uint32_t) = nullptr;
+  uint8_t(WM_GLAPI* is_enabled)(uint32_t) = nullptr;
+  void(WM_GLAPI* scissor)(int32_t, int32_t, int32_t, int32_t) = nullptr;
 
   explicit GlCalls(void* gl) {
     if (gl == nullptr) return;
-    read_pixels = reinterpret_cast<decltype(read_pixels)>(dlsym(gl, "glReadPixels"));
-    get_integerv = reinterpret_cast<decltype(get_integerv)>(dlsym(gl, "glGetIntegerv"));
-    pixel_storei = reinterpret_cast<decltype(pixel_storei)>(dlsym(gl, "glPixelStorei"));
-    read_buffer = reinterpret_cast<decltype(read_buffer)>(dlsym(gl, "glReadBuffer"));
-    enable = reinterpret_cast<decltype(enable)>(dlsym(gl, "glEnable"));
-    disable = reinterpret_cast<decltype(disable)>(dlsym(gl, "glDisable"));
-    is_enabled = reinterpret_cast<decltype(is_enabled)>(dlsym(gl, "glIsEnabled"));
-    scissor = reinterpret_cast<decltype(scissor)>(dlsym(gl, "glScissor"));
+    read_pixels = reinterpret_cast<decltype(read_pixels)>(wm_platform::gl_symbol(gl, "glReadPixels"));
+    get_integerv = reinterpret_cast<decltype(get_integerv)>(wm_platform::gl_symbol(gl, "glGetIntegerv"));
+    pixel_storei = reinterpret_cast<decltype(pixel_storei)>(wm_platform::gl_symbol(gl, "glPixelStorei"));
+    read_buffer = reinterpret_cast<decltype(read_buffer)>(wm_platform::gl_symbol(gl, "glReadBuffer"));
+    enable = reinterpret_cast<decltype(enable)>(wm_platform::gl_symbol(gl, "glEnable"));
+    disable = reinterpret_cast<decltype(disable)>(wm_platform::gl_symbol(gl, "glDisable"));
+    is_enabled = reinterpret_cast<decltype(is_enabled)>(wm_platform::gl_symbol(gl, "glIsEnabled"));
+    scissor = reinterpret_cast<decltype(scissor)>(wm_platform::gl_symbol(gl, "glScissor"));
   }
   bool can_read() const { return read_pixels && get_integerv && pixel_storei && read_buffer; }
   bool can_scissor() const { return get_integerv && enable && disable && is_enabled && scissor; }
@@ -95,10 +94,10 @@ CaptureState g_capture;
 
 BaseClock find_base_clock() {
   BaseClock clock;
-  clock.set_step_rate = reinterpret_cast<decltype(clock.set_step_rate)>(dlsym(RTLD_DEFAULT, "SetStepRate"));
-  clock.set_reset_time = reinterpret_cast<decltype(clock.set_reset_time)>(dlsym(RTLD_DEFAULT, "SetResetTime"));
-  clock.get_reset_count = reinterpret_cast<decltype(clock.get_reset_count)>(dlsym(RTLD_DEFAULT, "GetResetCount"));
-  clock.get_time = reinterpret_cast<decltype(clock.get_time)>(dlsym(RTLD_DEFAULT, "GetTime"));
+  clock.set_step_rate = reinterpret_cast<decltype(clock.set_step_rate)>(wm_platform::base_symbol("SetStepRate"));
+  clock.set_reset_time = reinterpret_cast<decltype(clock.set_reset_time)>(wm_platform::base_symbol("SetResetTime"));
+  clock.get_reset_count = reinterpret_cast<decltype(clock.get_reset_count)>(wm_platform::base_symbol("GetResetCount"));
+  clock.get_time = reinterpret_cast<decltype(clock.get_time)>(wm_platform::base_symbol("GetTime"));
   return clock;
 }
 

@@ -1,6 +1,8 @@
 // Exit request of the WM module: set by a window close and by SIGINT or
-// SIGTERM. The module installs its own signal handlers (and tells SDL not
-// to) so that both signals work with or without a window.
+// SIGTERM (on Windows: Ctrl+C, Ctrl+Break or closing the console). The
+// module installs its own handlers (and tells SDL not to) so that these
+// work with or without a window. exit_request_posix.cpp,
+// exit_request_win32.cpp.
 #pragma once
 
 namespace wm_exit {

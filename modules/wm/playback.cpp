@@ -1,8 +1,8 @@
 #include "playback.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
+
+#include "platform.h"
 
 namespace wm_playback {
 namespace {
@@ -11,7 +11,7 @@ bool g_applied = false;
 
 template <class Fn>
 Fn base_entry(const char* name) {
-  return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
+  return reinterpret_cast<Fn>(wm_platform::base_symbol(name));
 }
 
 void set_clock(int32_t reset_ms, int32_t loop_start, int32_t loop_end) {

@@ -1,6 +1,5 @@
 #include "settings.h"
 
-#include <dlfcn.h>
 #include <strings.h>
 
 #include <cerrno>
@@ -9,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+
+#include "platform.h"
 
 namespace wm_settings {
 namespace {
@@ -147,15 +148,7 @@ void apply_environment(Settings& settings) {
 
 }  // namespace
 
-std::string program_dir() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&program_dir), &info) == 0 || info.dli_fname == nullptr) return ".";
-  std::string path = info.dli_fname;
-  auto slash = path.find_last_of('/');
-  std::string modules_dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  if (modules_dir.empty()) modules_dir = "/";
-  return modules_dir + "/..";
-}
+std::string program_dir() { return wm_platform::module_dir() + "/.."; }
 
 std::string default_path() { return program_dir() + "/nightjar.cfg"; }
 

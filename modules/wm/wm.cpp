@@ -2,7 +2,6 @@
 #include "wm.h"
 
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include "capture.h"
 #include "exit_request.h"
 #include "keys.h"
+#include "platform.h"
 #include "playback.h"
 #include "screen.h"
 #include "settings.h"
@@ -32,7 +32,6 @@ struct WindowState {
 
 WindowState g_wm;
 
-const char* const kGlLibrary = "libGL.so.1";
 const char* const kMessageTitle = "nightjar";
 
 void load_settings() {
@@ -45,17 +44,7 @@ const wm_settings::Settings& settings() {
   return g_wm.settings;
 }
 
-bool display_present() {
-#ifdef _WIN32
-  return true;
-#else
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-#endif
-}
+bool display_present() { return wm_platform::has_display(); }
 
 // Capture mode renders without a window when asked to, or when there is no
 // display to open one on.
@@ -152,7 +141,7 @@ void read_context_facts() {
 // A line in the program's log (Base's dbgLog, when Base is loaded globally;
 // dropped while the log is off).
 void log_line(const std::string& text) {
-  if (g_wm.log == nullptr) g_wm.log = reinterpret_cast<void (*)(const char*)>(dlsym(RTLD_DEFAULT, "dbgLog"));
+  if (g_wm.log == nullptr) g_wm.log = reinterpret_cast<void (*)(const char*)>(wm_platform::base_symbol("dbgLog"));
   if (g_wm.log != nullptr) g_wm.log(text.c_str());
 }
 
@@ -185,7 +174,7 @@ void lay_out_picture() {
 
 void step_base_clock() {
   if (g_wm.step_timer == nullptr)
-    g_wm.step_timer = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "StepTimer"));
+    g_wm.step_timer = reinterpret_cast<void (*)()>(wm_platform::base_symbol("StepTimer"));
   if (g_wm.step_timer != nullptr) g_wm.step_timer();
 }
 
@@ -227,14 +216,12 @@ bool may_show_message_box() {
 int32_t wmPreInit(void) {
   load_settings();
   wm_exit::install_signal_handlers();
-  // Global, like a library linked at start: GLU and SDL's own GL loading
-  // then find the very same GL entry points.
-  if (g_wm.gl_library == nullptr) g_wm.gl_library = dlopen(kGlLibrary, RTLD_NOW | RTLD_GLOBAL);
+  std::string error;
+  if (g_wm.gl_library == nullptr) g_wm.gl_library = wm_platform::open_gl_library(error);
   if (g_wm.gl_library == nullptr) {
-    std::fprintf(stderr, "%s cannot be opened: %s\n", kGlLibrary, dlerror());
+    std::fprintf(stderr, "%s cannot be opened: %s\n", wm_platform::gl_library_name(), error.c_str());
     return 1;
   }
-  std::string error;
   if (!wm_capture::start(settings(), wm_settings::program_dir(), error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
@@ -286,7 +273,7 @@ int32_t wmUnLoad(void) {
     g_wm.sdl_started = false;
   }
   if (g_wm.gl_library != nullptr) {
-    dlclose(g_wm.gl_library);
+    wm_platform::close_gl_library(g_wm.gl_library);
     g_wm.gl_library = nullptr;
   }
   wm_exit::restore_signal_handlers();

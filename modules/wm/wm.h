@@ -127,7 +127,9 @@
 
 #include <cstdint>
 
-#define NIGHTJAR_WM_API extern "C" __attribute__((visibility("default")))
+#include "../module_export.h"
+
+#define NIGHTJAR_WM_API NIGHTJAR_EXPORT
 
 NIGHTJAR_WM_API int32_t wmPreInit(void);
 NIGHTJAR_WM_API int32_t wmInit(const char* title);

@@ -7,6 +7,14 @@
 #define GL_GLEXT_PROTOTYPES 1  // the EXT prototypes give the variables their types
 #endif
 #include <GL/gl.h>
+#ifdef _WIN32
+// Windows' gl.h comes with <windows.h>, whose MEM_FREE macro would replace
+// the memory manager's MEM_FREE, and claims two EXT extensions as its own,
+// which hides their prototypes in glext.h.
+#undef MEM_FREE
+#undef GL_EXT_vertex_array
+#undef GL_EXT_paletted_texture
+#endif
 #include <GL/glext.h>
 
 #include <string>

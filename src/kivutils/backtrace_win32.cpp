@@ -1,16 +1,115 @@
 // backtrace_win32 — the Windows road into the run-time error report.
 //
-// Processor faults reach the report through the unhandled-exception filter,
-// which takes the same steps as the POSIX signal handler (begin_fault_report,
-// capture_frames, write_fault_log, then finish_fault_report outside the
-// filter, or end_fault_at_once). Until that filter is in place a fault ends
-// the process the system's way, and the watchdog is not started.
+// Processor faults arrive as structured exceptions; the ones no handler took
+// reach the unhandled-exception filter, which takes the same steps as the
+// POSIX signal handler: begin_fault_report, capture_frames from the frame
+// pointer at the fault, write_fault_log. It then leaves exception dispatch
+// for good by resuming the faulting thread in run_report on a stack of its
+// own (the faulting one may be used up), where the message box and the
+// orderly shutdown run like ordinary code.
+//
+// The watchdog is a thread that waits on an event and ends the program at
+// once when the wait times out.
+#include <windows.h>
+
+#include <cstdint>
+
 #include "kivutils/backtrace.h"
+#include "kivutils/misc.h"
 
 namespace kivutils {
+namespace {
 
-void install_fault_handlers() {}
+struct ExceptionError {
+  DWORD code;
+  int32_t error;
+};
 
-void arm_fault_watchdog(unsigned) {}
+// Exceptions the run-time support maps to run-time errors; any other code
+// is reported as an access violation.
+constexpr ExceptionError kExceptionErrors[] = {
+    {EXCEPTION_INT_DIVIDE_BY_ZERO, RTE_DIVISION_BY_ZERO},
+    {EXCEPTION_FLT_DIVIDE_BY_ZERO, RTE_DIVISION_BY_ZERO},
+    {EXCEPTION_INT_OVERFLOW, RTE_ARITHMETIC_OVERFLOW},
+    {EXCEPTION_FLT_OVERFLOW, RTE_ARITHMETIC_OVERFLOW},
+    {EXCEPTION_ARRAY_BOUNDS_EXCEEDED, RTE_RANGE_CHECK},
+    {EXCEPTION_PRIV_INSTRUCTION, RTE_PRIVILEGED_INSTRUCTION},
+    {EXCEPTION_ILLEGAL_INSTRUCTION, RTE_PRIVILEGED_INSTRUCTION},
+    {EXCEPTION_ACCESS_VIOLATION, RTE_ACCESS_VIOLATION},
+};
+
+int32_t exception_error(DWORD code) {
+  for (const ExceptionError& entry : kExceptionErrors) {
+    if (entry.code == code) return entry.error;
+  }
+  return RTE_ACCESS_VIOLATION;
+}
+
+DWORD main_thread_id = 0;
+alignas(16) char report_stack[1024 * 1024];
+
+[[noreturn]] void run_report() { finish_fault_report(); }
+
+LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* pointers) {
+  if (!begin_fault_report()) end_fault_at_once();
+  const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+  CONTEXT& context = *pointers->ContextRecord;
+#if defined(__i386__) || defined(_M_IX86)
+  void* frame = reinterpret_cast<void*>(context.Ebp);
+#else
+  void* frame = reinterpret_cast<void*>(context.Rbp);
+#endif
+  void* frames[BACKTRACE_MAX_FRAMES];
+  const int count = capture_frames(frames, BACKTRACE_MAX_FRAMES, frame);
+  write_fault_log(exception_error(record.ExceptionCode), record.ExceptionAddress, frames, count);
+  // The window, the GL context and the exit procedures belong to the main
+  // thread; a fault on another one (a driver's or the sound mixer's) ends at once.
+  if (GetCurrentThreadId() != main_thread_id) end_fault_at_once();
+  // Resume in run_report on the report stack, as if called there.
+  auto top = reinterpret_cast<uintptr_t>(report_stack + sizeof report_stack) & ~uintptr_t{15};
+  top -= sizeof(void*);  // room for the return address run_report never uses
+#if defined(__i386__) || defined(_M_IX86)
+  context.Esp = static_cast<DWORD>(top);
+  context.Ebp = 0;
+  context.Eip = static_cast<DWORD>(reinterpret_cast<uintptr_t>(&run_report));
+#else
+  context.Rsp = top;
+  context.Rbp = 0;
+  context.Rip = reinterpret_cast<uintptr_t>(&run_report);
+#endif
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+HANDLE watchdog_event = nullptr;
+volatile LONG watchdog_seconds = 0;
+
+DWORD WINAPI watchdog_thread(LPVOID) {
+  for (;;) {
+    const LONG seconds = watchdog_seconds;
+    const DWORD wait = seconds > 0 ? static_cast<DWORD>(seconds) * 1000 : INFINITE;
+    if (WaitForSingleObject(watchdog_event, wait) == WAIT_TIMEOUT) end_fault_at_once();
+  }
+}
+
+}  // namespace
+
+void install_fault_handlers() {
+  main_thread_id = GetCurrentThreadId();
+  SetUnhandledExceptionFilter(on_unhandled_exception);
+}
+
+void arm_fault_watchdog(unsigned seconds) {
+  InterlockedExchange(&watchdog_seconds, static_cast<LONG>(seconds));
+  if (watchdog_event == nullptr) {
+    if (seconds == 0) return;
+    watchdog_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (watchdog_event == nullptr) return;
+    HANDLE thread = CreateThread(nullptr, 64 * 1024, watchdog_thread, nullptr, 0, nullptr);
+    if (thread != nullptr) CloseHandle(thread);
+    return;
+  }
+  // Wakes the watchdog to start waiting again with the new time.
+  SetEvent(watchdog_event);
+}
 
 }  // namespace kivutils

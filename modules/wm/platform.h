@@ -1,0 +1,37 @@
+// What the WM module needs from the operating system beside SDL: the GL
+// library, the Base module's entry points, its own folder, and whether a
+// person can see a message box. platform_posix.cpp: dlopen and X11/Wayland;
+// platform_win32.cpp: LoadLibrary and the Windows desktop.
+#pragma once
+
+#include <string>
+
+// The calling convention of the GL library's entry points.
+#ifdef _WIN32
+#define WM_GLAPI __stdcall
+#else
+#define WM_GLAPI
+#endif
+
+namespace wm_platform {
+
+// The file name of the GL library, for messages.
+const char* gl_library_name();
+// Opens the GL library so that SDL's context and the program (through
+// wmGetGLHandler) use the very same one; NULL on failure, with the reason
+// in `error`.
+void* open_gl_library(std::string& error);
+void close_gl_library(void* library);
+// An exported entry point of the GL library, NULL when missing.
+void* gl_symbol(void* library, const char* name);
+// An entry point of the Base module the program has loaded, NULL when that
+// module or the name is not found.
+void* base_symbol(const char* name);
+// The folder holding this module's file, without a trailing separator;
+// "." when it cannot be found.
+std::string module_dir();
+// True when a message box can reach a person: an X11 or Wayland display,
+// or the Windows desktop.
+bool has_display();
+
+}  // namespace wm_platform

@@ -1,0 +1,43 @@
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+#include "platform.h"
+
+namespace wm_platform {
+
+const char* gl_library_name() { return "libGL.so.1"; }
+
+void* open_gl_library(std::string& error) {
+  // Global, like a library linked at start: GLU and SDL's own GL loading
+  // then find the very same GL entry points.
+  void* library = dlopen(gl_library_name(), RTLD_NOW | RTLD_GLOBAL);
+  if (library == nullptr) error = dlerror();
+  return library;
+}
+
+void close_gl_library(void* library) { dlclose(library); }
+
+void* gl_symbol(void* library, const char* name) { return dlsym(library, name); }
+
+// The program opens the Base module with global symbols.
+void* base_symbol(const char* name) { return dlsym(RTLD_DEFAULT, name); }
+
+std::string module_dir() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&module_dir), &info) == 0 || info.dli_fname == nullptr) return ".";
+  std::string path = info.dli_fname;
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool has_display() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace wm_platform

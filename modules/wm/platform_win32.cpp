@@ -1,0 +1,48 @@
+#include <windows.h>
+
+#include "platform.h"
+
+namespace wm_platform {
+namespace {
+
+HMODULE own_module() {
+  HMODULE module = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&own_module), &module);
+  return module;
+}
+
+}  // namespace
+
+const char* gl_library_name() { return "opengl32.dll"; }
+
+void* open_gl_library(std::string& error) {
+  HMODULE library = LoadLibraryA(gl_library_name());
+  if (library == nullptr) error = "error " + std::to_string(GetLastError());
+  return reinterpret_cast<void*>(library);
+}
+
+void close_gl_library(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+void* gl_symbol(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+// The program loaded Modules\Base.dll; a loaded module is found by its name.
+void* base_symbol(const char* name) {
+  HMODULE base = GetModuleHandleA("Base.dll");
+  return base != nullptr ? reinterpret_cast<void*>(GetProcAddress(base, name)) : nullptr;
+}
+
+std::string module_dir() {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(own_module(), path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return ".";
+  std::string full(path, length);
+  auto slash = full.find_last_of("\\/");
+  return slash == std::string::npos ? "." : full.substr(0, slash);
+}
+
+bool has_display() { return true; }
+
+}  // namespace wm_platform
