@@ -8,7 +8,10 @@
 
 void* dlOpen(const char* name) { return base_loader::open_library(name); }
 
-void* dlGetProc(void* handle, const char* name) { return base_loader::find_proc(handle, name); }
+void* dlGetProc(void* handle, const char* name) {
+  base_log::trace_lookup(name);
+  return base_loader::find_proc(handle, name);
+}
 
 int32_t dlClose(void* handle) { return base_loader::close_library(handle); }
 

@@ -56,7 +56,9 @@
 // file is opened in text mode) and flushes, so a crash right
 // after loses nothing. Console flag 1 copies every line to stdout (flushed).
 // Texts logged before dbgInit are dropped. A file that cannot be opened is
-// reported once on stderr; console copies still work then.
+// reported once on stderr; console copies still work then. With
+// NIGHTJAR_LOG_PROCS=1 every dlGetProc also logs "[base] dlGetProc: <name>"
+// (for tests: the names a build binds, in order).
 //
 // Clock (see clock.h): wall-clock mode by default, a stepped mode for
 // deterministic capture, and a pause toggle.

@@ -1,6 +1,8 @@
 #include "debuglog.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace base_log {
 namespace {
@@ -34,6 +36,14 @@ void write_line(const char* text) {
   if (text == nullptr) text = "";
   if (g_file != nullptr) write_to(g_file, text);
   if (g_console) write_to(stdout, text);
+}
+
+void trace_lookup(const char* name) {
+  static const bool tracing = [] {
+    const char* env = std::getenv("NIGHTJAR_LOG_PROCS");
+    return env != nullptr && std::string(env) == "1";
+  }();
+  if (tracing) write_line((std::string("[base] dlGetProc: ") + (name != nullptr ? name : "")).c_str());
 }
 
 }  // namespace base_log

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# dist/nightjar-win32/ and dist/nightjar-win32.zip: the program and its
+# modules cross-built for 32-bit Windows with mingw-w64
+# (cmake/mingw-w64-i686.cmake), the libraries they open or need beside the
+# modules (OpenAL32.dll, zlib1.dll, SDL2, Ogg and Vorbis), the host build's
+# data tree and the notes with CR LF line ends.
+#
+# The libraries are cross-built once from Debian source packages
+# (packaging/win32/deps.sh) and kept in $NIGHTJAR_WIN32_DEPS_DIR
+# (build-win32/deps): a second run only rebuilds the project.
+set -euo pipefail
+source packaging/common.sh
+./setup.sh win32
+build_host
+
+DEPS=$(realpath -m "${NIGHTJAR_WIN32_DEPS_DIR:-build-win32/deps}")
+WIN32_BUILD=${NIGHTJAR_WIN32_BUILD_DIR:-build-win32/project}
+packaging/win32/deps.sh "$DEPS"
+export NIGHTJAR_WIN32_PREFIX=$DEPS/prefix
+cmake -S . -B "$WIN32_BUILD" -DCMAKE_BUILD_TYPE=Release -DNIGHTJAR_TESTS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DNIGHTJAR_DATA_DIR="$PWD/$HOST_BUILD"
+cmake --build "$WIN32_BUILD" -j"$(nproc)"
+
+# Beside the modules: what the Base module opens by name (OpenAL32.dll,
+# zlib1.dll) and what the modules were linked against.
+LIBRARIES=(
+  "$NIGHTJAR_WIN32_PREFIX/bin/OpenAL32.dll"
+  /usr/i686-w64-mingw32/lib/zlib1.dll
+  "$NIGHTJAR_WIN32_PREFIX/bin/SDL2.dll"
+  "$NIGHTJAR_WIN32_PREFIX/bin/libogg.dll"
+  "$NIGHTJAR_WIN32_PREFIX/bin/libvorbis.dll"
+  "$NIGHTJAR_WIN32_PREFIX/bin/libvorbisfile.dll"
+)
+NAME=nightjar-win32
+DIR=dist/$NAME
+rm -rf "$DIR" "dist/$NAME.zip"
+mkdir -p "$DIR/Modules"
+cp "$WIN32_BUILD/nightjar.exe" "$DIR/"
+cp "$WIN32_BUILD"/Modules/{Base,WM,TL,Vorbis}.dll "${LIBRARIES[@]}" "$DIR/Modules/"
+for folder in "${DATA_FOLDERS[@]}"; do
+  [[ -d "$HOST_BUILD/$folder" ]] || { echo "package: $HOST_BUILD/$folder is missing" >&2; exit 1; }
+  cp -r "$HOST_BUILD/$folder" "$DIR/"
+done
+sed 's/\r*$/\r/' nightjar.nfo > "$DIR/nightjar.nfo"
+packaging/win32/check_imports.sh "$DIR"
+
+# Same inputs, same archive: sorted entries with one time stamp.
+stamp=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 315532800)}
+find "$DIR" -exec touch -h -d "@$stamp" {} +
+(cd dist && find "$NAME" -print | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$NAME.zip")
+echo "package: dist/$NAME.zip"

@@ -1,0 +1,348 @@
+// The Windows package (./package.sh win32) run under wine on the virtual
+// display: a capture run of the whole timeline with "-bmark" and "-v",
+// compared with the Linux build's frames; the fatal roads (no Base module, a
+// processor fault); the soundtrack through openal-soft's wave writer.
+// NIGHTJAR_WIN32_PACKAGE names the package folder; without it, wine or a
+// display the tests skip.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "al/al.h"
+#include "demo_run.h"
+#include "gl/gl_names.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nj::test::RunResult;
+
+const char* const WINE = "/usr/bin/wine";
+
+std::string package_dir() {
+  const char* dir = std::getenv("NIGHTJAR_WIN32_PACKAGE");
+  return dir != nullptr ? dir : "";
+}
+
+// Why the Windows program cannot run here; empty when it can.
+std::string missing_prerequisite() {
+  if (package_dir().empty()) return "NIGHTJAR_WIN32_PACKAGE is not set (./package.sh win32 makes the package)";
+  if (!fs::exists(package_dir() + "/nightjar.exe")) return package_dir() + "/nightjar.exe is missing";
+  if (!fs::exists(WINE)) return "wine is not installed (./setup.sh win32)";
+  if (!nj::test::have_display()) return "no display";
+  return {};
+}
+
+#define SKIP_WITHOUT_WINE()                                         \
+  do {                                                              \
+    const std::string why = missing_prerequisite();                 \
+    if (!why.empty()) GTEST_SKIP() << why;                          \
+  } while (0)
+
+// A copy of the package: the program and modules copied (so that one can be
+// left out), the data tree linked.
+struct WinePackage {
+  std::string dir;
+  explicit WinePackage(bool with_base = true) {
+    dir = nj::test::make_temp_dir("nightjar-win32");
+    const fs::path from(package_dir()), to(dir);
+    fs::copy_file(from / "nightjar.exe", to / "nightjar.exe");
+    fs::copy_file(from / "nightjar.nfo", to / "nightjar.nfo");
+    fs::create_directories(to / "Modules");
+    for (const auto& entry : fs::directory_iterator(from / "Modules")) {
+      if (!with_base && entry.path().filename() == "Base.dll") continue;
+      fs::copy_file(entry.path(), to / "Modules" / entry.path().filename());
+    }
+    for (const char* folder : nj::test::DATA_FOLDERS) fs::create_directory_symlink(from / folder, to / folder);
+  }
+  ~WinePackage() { nj::test::remove_tree(dir); }
+  std::string file(const std::string& name) const { return nj::test::read_file(dir + "/" + name); }
+};
+
+std::map<std::string, std::string> wine_environment() {
+  std::map<std::string, std::string> env = nj::test::quiet_environment();
+  env["WINEPREFIX"] = NIGHTJAR_WINEPREFIX;
+  env["WINEDEBUG"] = "-all";
+  env["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+  return env;
+}
+
+RunResult run_wine(const WinePackage& package, const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& env, int timeout_seconds) {
+  nj::test::RunOptions options;
+  options.args = {package.dir + "/nightjar.exe"};
+  options.args.insert(options.args.end(), args.begin(), args.end());
+  options.env = wine_environment();
+  for (const auto& [key, value] : env) options.env[key] = value;
+  options.timeout_seconds = timeout_seconds;
+  return nj::test::run(WINE, options);
+}
+
+// Every line of TEXT ends in CR LF, and there is at least one.
+::testing::AssertionResult all_lines_end_in_crlf(const std::string& text) {
+  if (text.empty()) return ::testing::AssertionFailure() << "empty text";
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    if (at == 0 || text[at - 1] != '\r')
+      return ::testing::AssertionFailure() << "bare LF at byte " << at << " in:\n" << text.substr(0, 400);
+  }
+  if (text.back() != '\n') return ::testing::AssertionFailure() << "last line has no line end";
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> crlf_lines(const std::string& text) {
+  std::vector<std::string> lines = nj::test::split_lines(text);
+  for (std::string& line : lines) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  }
+  return lines;
+}
+
+// ---- one capture run of the whole timeline, Windows and Linux -------------
+
+constexpr int FPS = 2;
+constexpr int STEP_MS = 1000 / FPS;
+// Smaller than the default window: the frames stay comparable, the runs short.
+const std::map<std::string, std::string> SIZE_ENV = {{"NIGHTJAR_WIDTH", "400"}, {"NIGHTJAR_HEIGHT", "300"}};
+// The middle of each part's time range.
+constexpr int PART_MIDDLES_MS[] = {14600, 42600, 79700, 110800, 140000, 183500, 234500, 273000};
+
+class WindowsTimeline : public ::testing::Test {
+ protected:
+  static WinePackage* windows;
+  static RunResult windows_result;
+  static nj::test::DemoRun* linux_run;
+
+  static void SetUpTestSuite() {
+    if (!missing_prerequisite().empty() || !nj::test::have_data()) return;
+    windows = new WinePackage;
+    std::map<std::string, std::string> env = SIZE_ENV;
+    env["NIGHTJAR_CAPTURE_DIR"] = "capture";
+    env["NIGHTJAR_CAPTURE_FPS"] = std::to_string(FPS);
+    env["NIGHTJAR_LOG_PROCS"] = "1";
+    windows_result = run_wine(*windows, {"-bmark", "-v"}, env, 1400);
+
+    linux_run = new nj::test::DemoRun;
+    nj::test::DemoOptions options;
+    options.args = {"-bmark"};
+    options.env = SIZE_ENV;
+    options.capture_fps = FPS;
+    options.timeout_seconds = 900;
+    nj::test::run_demo(*linux_run, options);
+  }
+  static void TearDownTestSuite() {
+    delete windows;
+    delete linux_run;
+    windows = nullptr;
+    linux_run = nullptr;
+  }
+  void SetUp() override {
+    SKIP_WITHOUT_WINE();
+    if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
+    ASSERT_FALSE(windows_result.timed_out);
+    ASSERT_EQ(windows_result.status, 0) << windows_result.err;
+  }
+  static std::string frame_name(int time_ms) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", time_ms / STEP_MS);
+    return name;
+  }
+  static std::vector<std::string> log_lines() { return crlf_lines(windows->file("debug.log")); }
+};
+WinePackage* WindowsTimeline::windows = nullptr;
+RunResult WindowsTimeline::windows_result;
+nj::test::DemoRun* WindowsTimeline::linux_run = nullptr;
+
+TEST_F(WindowsTimeline, FramesInEveryPartMatchTheLinuxBuild) {
+  ASSERT_EQ(linux_run->result.status, 0) << linux_run->result.err;
+  for (int time_ms : PART_MIDDLES_MS) {
+    const std::string name = frame_name(time_ms);
+    const nj::test::Picture ours = nj::test::load_png(windows->dir + "/capture/" + name);
+    const nj::test::Picture theirs = nj::test::load_png(linux_run->capture + "/" + name);
+    ASSERT_EQ(ours.width, 400) << name;
+    ASSERT_EQ(ours.height, 300) << name;
+    ASSERT_EQ(theirs.width, ours.width) << name;
+    ASSERT_EQ(theirs.height, ours.height) << name;
+    // Both run on llvmpipe; rounding differs between the 32-bit Windows build
+    // and the Linux build, so edges may move by a pixel, nothing more.
+    std::size_t far_off = 0;
+    double total = 0;
+    for (std::size_t i = 0; i < ours.rgb.size(); i += 3) {
+      int worst = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int d = std::abs(int(ours.rgb[i + c]) - int(theirs.rgb[i + c]));
+        worst = std::max(worst, d);
+        total += d;
+      }
+      far_off += worst > 48;
+    }
+    const double pixels = ours.rgb.size() / 3.0;
+    EXPECT_LT(far_off / pixels, 0.01) << name << " at " << time_ms << " ms";
+    EXPECT_LT(total / ours.rgb.size(), 2.0) << name << " at " << time_ms << " ms";
+  }
+}
+
+TEST_F(WindowsTimeline, BenchmarkReportEndsLinesInCrLfAndNamesWindows) {
+  const std::string report = windows->file("benchmarkresult.txt");
+  EXPECT_TRUE(all_lines_end_in_crlf(report));
+  const std::vector<std::string> lines = crlf_lines(report);
+  ASSERT_GT(lines.size(), 24u);
+  EXPECT_EQ(lines[24].rfind("Windows;", 0), 0u) << lines[24];
+  const std::vector<std::string> linux_lines = nj::test::split_lines(linux_run->file("benchmarkresult.txt"));
+  ASSERT_GT(linux_lines.size(), 24u);
+  EXPECT_EQ(linux_lines[24].rfind("Linux;", 0), 0u) << linux_lines[24];
+}
+
+TEST_F(WindowsTimeline, BenchmarkRecordDecompressesToTheResultLine) {
+  const std::string packed = windows->file("benchmarkresult.dat");
+  unsigned char record[512];
+  uLongf length = sizeof record;
+  ASSERT_EQ(uncompress(record, &length, reinterpret_cast<const Bytef*>(packed.data()), packed.size()), Z_OK);
+  ASSERT_EQ(length, 256u);
+  const std::string line = crlf_lines(windows->file("benchmarkresult.txt")).at(24);
+  ASSERT_EQ(record[0], line.size());
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record + 1), record[0]), line);
+}
+
+TEST_F(WindowsTimeline, LogEndsLinesInCrLfAndFollowsTheStartOrder) {
+  EXPECT_TRUE(all_lines_end_in_crlf(windows->file("debug.log")));
+  std::vector<std::string> registered, called;
+  for (const std::string& line : log_lines()) {
+    if (line.rfind("[init] register proc: ", 0) == 0) registered.push_back(line.substr(22));
+    if (line.rfind("[init] call : ", 0) == 0) called.push_back(line.substr(14));
+  }
+  EXPECT_EQ(registered, (std::vector<std::string>{"CPU detection ...", "Texture loader ...", "Z lib ...",
+                                                  "Window manager ...", "Timer ...", "GL unit ...", "GLU unit ...",
+                                                  "OpenAL ...", "Vorbis ..."}));
+  EXPECT_EQ(called, (std::vector<std::string>{"CPU detection ...", "Window manager ...", "GL unit ...",
+                                              "GLU unit ...", "Texture loader ...", "OpenAL ...", "Vorbis ...",
+                                              "Z lib ...", "Timer ..."}));
+  const std::vector<std::string> lines = log_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[glu] libname: glu32.dll -- ok."), lines.end());
+}
+
+// The names looked up through dlGetProc after the line FROM, up to the next
+// line that is not a look-up.
+std::vector<std::string> lookups_after(const std::vector<std::string>& lines, const std::string& from) {
+  std::vector<std::string> names;
+  auto at = std::find(lines.begin(), lines.end(), from);
+  if (at == lines.end()) return names;
+  const std::string prefix = "[base] dlGetProc: ";
+  for (++at; at != lines.end() && at->rfind(prefix, 0) == 0; ++at) names.push_back(at->substr(prefix.size()));
+  return names;
+}
+
+TEST_F(WindowsTimeline, BindsTheWindowsGlAndOpenAlNames) {
+  std::vector<std::string> gl_expected;
+#define NAME_OF(name, VARIABLE, used) gl_expected.push_back(#name);
+  NIGHTJAR_GL_ENTRY_POINTS(NAME_OF)
+#undef NAME_OF
+  for (const char* wgl :
+       {"wglUseFontBitmaps", "wglUseFontOutlines", "wglUseFontBitmapsA", "wglUseFontOutlinesA", "wglCreateContext",
+        "wglCreateLayerContext", "wglCopyContext", "wglDeleteContext", "wglDescribeLayerPlane",
+        "wglGetCurrentContext", "wglGetCurrentDC", "wglGetLayerPaletteEntries", "wglGetProcAddress",
+        "wglMakeCurrent", "wglRealizeLayerPalette", "wglSetLayerPaletteEntries", "wglShareLists",
+        "wglSwapLayerBuffers", "wglUseFontBitmapsW", "wglUseFontOutlinesW"}) {
+    gl_expected.push_back(wgl);
+  }
+  ASSERT_EQ(gl_expected.size(), 388u);
+  EXPECT_EQ(lookups_after(log_lines(), "[gl] loading from external library ..."), gl_expected);
+
+  std::vector<std::string> al_expected;
+  for (const al::AlEntry& entry : al::AL_ENTRIES) {
+    if (entry.windows) al_expected.push_back(entry.name);
+  }
+  ASSERT_EQ(al_expected.size(), 67u);
+  EXPECT_EQ(lookups_after(log_lines(), "[al] lib loaded."), al_expected);
+}
+
+// ---- the fatal roads ------------------------------------------------------
+
+TEST(WindowsFailures, WithoutTheBaseModuleBatchModeWritesTheMessageToStandardError) {
+  SKIP_WITHOUT_WINE();
+  WinePackage package(false);
+  const RunResult result = run_wine(package, {"-v"}, {}, 300);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("Modules/Base.dll not found ..."), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(package.dir + "/debug.log"));
+}
+
+struct FaultCase {
+  const char* kind;
+  const char* error;  // the run-time error number in the report
+};
+
+TEST(WindowsFailures, ProcessorFaultsReachTheRunTimeErrorReport) {
+  SKIP_WITHOUT_WINE();
+  for (const FaultCase& fault : {FaultCase{"access", "216"}, FaultCase{"divide", "200"}}) {
+    WinePackage package;
+    const RunResult result = run_wine(package, {"-v"}, {{"NIGHTJAR_FAULT", fault.kind}}, 300);
+    ASSERT_FALSE(result.timed_out) << fault.kind;
+    EXPECT_EQ(result.status, 0) << fault.kind << "\n" << result.err;
+    EXPECT_NE(result.err.find("Runtime error found, please run this application"), std::string::npos)
+        << fault.kind << "\n" << result.err;
+    const std::string log = package.file("debug.log");
+    EXPECT_TRUE(all_lines_end_in_crlf(log)) << fault.kind;
+    const std::vector<std::string> lines = crlf_lines(log);
+    const auto report = std::find(lines.begin(), lines.end(), "--- [backtrace] ---");
+    ASSERT_NE(report, lines.end()) << fault.kind;
+    ASSERT_LT(report + 1, lines.end());
+    EXPECT_EQ(report[1].rfind(std::string("runtime error ") + fault.error + " at ", 0), 0u) << report[1];
+    // The orderly shutdown ran to its last exit procedure.
+    EXPECT_EQ(lines.back(), "[exit] call : Base ...") << fault.kind;
+  }
+}
+
+// ---- sound ------------------------------------------------------------------
+
+// A real-time run with openal-soft's wave writer as the sound device: the
+// decoded soundtrack reaches the file. The run is ended from outside after a
+// few seconds of playing (Ctrl+C arrives as a console event).
+TEST(WindowsSound, TheSoundtrackPlaysThroughOpenAlSoftsWaveWriter) {
+  SKIP_WITHOUT_WINE();
+  if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
+  WinePackage package;
+  nj::test::write_file(package.dir + "/alsoft.ini",
+                       "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\n[wave]\nfile=" +
+                           package.dir + "/sound.wav\n");
+  std::map<std::string, std::string> env = SIZE_ENV;
+  env["NIGHTJAR_NOSOUND"] = "0";
+  env["ALSOFT_CONF"] = package.dir + "/alsoft.ini";
+  nj::test::RunOptions options;
+  options.args = {package.dir + "/nightjar.exe", "-v"};
+  options.env = wine_environment();
+  for (const auto& [key, value] : env) options.env[key] = value;
+  options.timeout_seconds = 600;
+  nj::test::Process process = nj::test::start(WINE, options);
+  // Wait until the music runs, let it play, then ask the program to stop.
+  const std::string log_path = package.dir + "/debug.log";
+  for (int i = 0; i < 1200 && nj::test::read_file(log_path).find("[main] play demo ...") == std::string::npos; ++i)
+    usleep(250000);
+  sleep(4);
+  kill(process.pid, SIGINT);
+  const RunResult result = nj::test::finish(process);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.status, 0) << result.err;
+
+  const std::string wave = package.file("sound.wav");
+  ASSERT_EQ(wave.substr(0, 4), "RIFF");
+  const std::size_t data = wave.find("data", 12);
+  ASSERT_NE(data, std::string::npos);
+  ASSERT_GT(wave.size(), data + 8 + 44100u * 4u) << "less than a second of sound";
+  // Not silence: the soundtrack's first seconds have a level.
+  const auto* samples = reinterpret_cast<const int16_t*>(wave.data() + data + 8);
+  const std::size_t count = (wave.size() - data - 8) / 2;
+  double energy = 0;
+  for (std::size_t i = 0; i < count; ++i) energy += double(samples[i]) * samples[i];
+  EXPECT_GT(std::sqrt(energy / count), 100.0);
+}
+
+}  // namespace
