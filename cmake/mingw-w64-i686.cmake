@@ -7,6 +7,9 @@ set(CMAKE_SYSTEM_PROCESSOR x86)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+# GCC 12 warns of impossible 2 GB overlapping copies inside std::string when
+# it inlines 32-bit string code (a known false alarm).
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32 $ENV{NIGHTJAR_WIN32_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -11,7 +11,13 @@
 set -euo pipefail
 source packaging/common.sh
 ./setup.sh win32
-build_host
+# An existing host build (the test build in CI) only has to bring its data
+# tree up to date; otherwise one is made.
+if [[ -f "$HOST_BUILD/CMakeCache.txt" ]]; then
+  cmake --build "$HOST_BUILD" -j"$(nproc)" --target content_data
+else
+  build_host
+fi
 
 DEPS=$(realpath -m "${NIGHTJAR_WIN32_DEPS_DIR:-build-win32/deps}")
 WIN32_BUILD=${NIGHTJAR_WIN32_BUILD_DIR:-build-win32/project}
