@@ -48,6 +48,8 @@ for folder in "${DATA_FOLDERS[@]}"; do
   cp -r "$HOST_BUILD/$folder" "$DIR/"
 done
 sed 's/\r*$/\r/' nightjar.nfo > "$DIR/nightjar.nfo"
+# No symbols: the Windows report names code addresses only.
+i686-w64-mingw32-strip --strip-unneeded "$DIR/nightjar.exe" "$DIR"/Modules/*.dll
 packaging/win32/check_imports.sh "$DIR"
 
 # Same inputs, same archive: sorted entries with one time stamp.

@@ -19,6 +19,7 @@
 #include "al/al.h"
 #include "demo_run.h"
 #include "gl/gl_names.h"
+#include "kivutils/sys.h"
 
 namespace {
 
@@ -270,7 +271,7 @@ TEST(WindowsFailures, WithoutTheBaseModuleBatchModeWritesTheMessageToStandardErr
   WinePackage package(false);
   const RunResult result = run_wine(package, {"-v"}, {}, 300);
   ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, kivutils::EXIT_CODE_START_FAILED);
   EXPECT_NE(result.err.find("Modules/Base.dll not found ..."), std::string::npos) << result.err;
   EXPECT_FALSE(fs::exists(package.dir + "/debug.log"));
 }
@@ -286,7 +287,7 @@ TEST(WindowsFailures, ProcessorFaultsReachTheRunTimeErrorReport) {
     WinePackage package;
     const RunResult result = run_wine(package, {"-v"}, {{"NIGHTJAR_FAULT", fault.kind}}, 300);
     ASSERT_FALSE(result.timed_out) << fault.kind;
-    EXPECT_EQ(result.status, 0) << fault.kind << "\n" << result.err;
+    EXPECT_EQ(result.status, kivutils::EXIT_CODE_RUNTIME_ERROR) << fault.kind << "\n" << result.err;
     EXPECT_NE(result.err.find("Runtime error found, please run this application"), std::string::npos)
         << fault.kind << "\n" << result.err;
     const std::string log = package.file("debug.log");
