@@ -338,12 +338,18 @@ TEST(WindowsSound, TheSoundtrackPlaysThroughOpenAlSoftsWaveWriter) {
   const std::size_t data = wave.find("data", 12);
   ASSERT_NE(data, std::string::npos);
   ASSERT_GT(wave.size(), data + 8 + 44100u * 4u) << "less than a second of sound";
-  // Not silence: the soundtrack's first seconds have a level.
+  // The device mixes silence from the start of loading; once the music plays,
+  // a second of 44100 Hz stereo has the soundtrack's level.
   const auto* samples = reinterpret_cast<const int16_t*>(wave.data() + data + 8);
   const std::size_t count = (wave.size() - data - 8) / 2;
-  double energy = 0;
-  for (std::size_t i = 0; i < count; ++i) energy += double(samples[i]) * samples[i];
-  EXPECT_GT(std::sqrt(energy / count), 100.0);
+  const std::size_t second = 2 * 44100;
+  double loudest = 0;
+  for (std::size_t start = 0; start + second <= count; start += second) {
+    double energy = 0;
+    for (std::size_t i = start; i < start + second; ++i) energy += double(samples[i]) * samples[i];
+    loudest = std::max(loudest, std::sqrt(energy / second));
+  }
+  EXPECT_GT(loudest, 300.0);
 }
 
 }  // namespace
