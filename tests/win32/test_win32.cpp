@@ -52,14 +52,16 @@ std::string missing_prerequisite() {
 // left out), the data tree linked.
 struct WinePackage {
   std::string dir;
-  explicit WinePackage(bool with_base = true) {
+  // LEAVE_OUT: files of Modules/ not to copy ("Base.dll").
+  explicit WinePackage(const std::vector<std::string>& leave_out = {}) {
     dir = nj::test::make_temp_dir("nightjar-win32");
     const fs::path from(package_dir()), to(dir);
     fs::copy_file(from / "nightjar.exe", to / "nightjar.exe");
     fs::copy_file(from / "nightjar.nfo", to / "nightjar.nfo");
     fs::create_directories(to / "Modules");
     for (const auto& entry : fs::directory_iterator(from / "Modules")) {
-      if (!with_base && entry.path().filename() == "Base.dll") continue;
+      const std::string name = entry.path().filename().string();
+      if (std::find(leave_out.begin(), leave_out.end(), name) != leave_out.end()) continue;
       fs::copy_file(entry.path(), to / "Modules" / entry.path().filename());
     }
     for (const char* folder : nj::test::DATA_FOLDERS) fs::create_directory_symlink(from / folder, to / folder);
@@ -76,15 +78,20 @@ std::map<std::string, std::string> wine_environment() {
   return env;
 }
 
-RunResult run_wine(const WinePackage& package, const std::vector<std::string>& args,
-                   const std::map<std::string, std::string>& env, int timeout_seconds) {
+nj::test::RunOptions wine_options(const WinePackage& package, const std::vector<std::string>& args,
+                                   const std::map<std::string, std::string>& env, int timeout_seconds) {
   nj::test::RunOptions options;
   options.args = {package.dir + "/nightjar.exe"};
   options.args.insert(options.args.end(), args.begin(), args.end());
   options.env = wine_environment();
   for (const auto& [key, value] : env) options.env[key] = value;
   options.timeout_seconds = timeout_seconds;
-  return nj::test::run(WINE, options);
+  return options;
+}
+
+RunResult run_wine(const WinePackage& package, const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& env, int timeout_seconds) {
+  return nj::test::run(WINE, wine_options(package, args, env, timeout_seconds));
 }
 
 // Every line of TEXT ends in CR LF, and there is at least one.
@@ -268,7 +275,7 @@ TEST_F(WindowsTimeline, BindsTheWindowsGlAndOpenAlNames) {
 
 TEST(WindowsFailures, WithoutTheBaseModuleBatchModeWritesTheMessageToStandardError) {
   SKIP_WITHOUT_WINE();
-  WinePackage package(false);
+  WinePackage package({"Base.dll"});
   const RunResult result = run_wine(package, {"-v"}, {}, 300);
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.status, kivutils::EXIT_CODE_START_FAILED);
@@ -302,6 +309,38 @@ TEST(WindowsFailures, ProcessorFaultsReachTheRunTimeErrorReport) {
   }
 }
 
+// ---- the window-manager module's settings ----------------------------------
+
+TEST(WindowsSettings, TheSettingsFileSetsTheFrameSize) {
+  SKIP_WITHOUT_WINE();
+  if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
+  WinePackage package;
+  nj::test::write_file(package.dir + "/nightjar.cfg",
+                       "width = 320\nheight = 240\ncapture_dir = frames\ncapture_end = 1000\n");
+  const RunResult result = run_wine(package, {}, {}, 600);
+  ASSERT_FALSE(result.timed_out);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const nj::test::Picture frame = nj::test::load_png(package.dir + "/frames/frame_000000.png");
+  EXPECT_EQ(frame.width, 320);
+  EXPECT_EQ(frame.height, 240);
+}
+
+// Batch mode from the settings file alone (CI unset): the fatal message goes
+// to standard error and no box waits for a person.
+TEST(WindowsSettings, BatchModeNeverWaitsForAPerson) {
+  SKIP_WITHOUT_WINE();
+  WinePackage package({"TL.dll"});
+  nj::test::write_file(package.dir + "/nightjar.cfg", "batch = 1\n");
+  nj::test::RunOptions options = wine_options(package, {}, {}, 300);
+  options.env.erase("CI");
+  options.unset_env = {"CI"};
+  const RunResult result = nj::test::run(WINE, options);
+  ASSERT_FALSE(result.timed_out) << "a message box waited";
+  EXPECT_EQ(result.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
+  EXPECT_NE(result.err.find("Velvet textura loader not found. Please reinstall this software."), std::string::npos)
+      << result.err;
+}
+
 // ---- sound ------------------------------------------------------------------
 
 // A real-time run with openal-soft's wave writer as the sound device: the
@@ -317,12 +356,7 @@ TEST(WindowsSound, TheSoundtrackPlaysThroughOpenAlSoftsWaveWriter) {
   std::map<std::string, std::string> env = SIZE_ENV;
   env["NIGHTJAR_NOSOUND"] = "0";
   env["ALSOFT_CONF"] = package.dir + "/alsoft.ini";
-  nj::test::RunOptions options;
-  options.args = {package.dir + "/nightjar.exe", "-v"};
-  options.env = wine_environment();
-  for (const auto& [key, value] : env) options.env[key] = value;
-  options.timeout_seconds = 600;
-  nj::test::Process process = nj::test::start(WINE, options);
+  nj::test::Process process = nj::test::start(WINE, wine_options(package, {"-v"}, env, 600));
   // Wait until the music runs, let it play, then ask the program to stop.
   const std::string log_path = package.dir + "/debug.log";
   for (int i = 0; i < 1200 && nj::test::read_file(log_path).find("[main] play demo ...") == std::string::npos; ++i)
