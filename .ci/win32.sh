@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 HOST=${NIGHTJAR_TEST_BUILD_DIR:-build-test}
 [[ -f "$HOST/CMakeCache.txt" ]] || cmake -S . -B "$HOST" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIGHTJAR_TESTS=ON
-NIGHTJAR_HOST_BUILD_DIR=$HOST ./package.sh win32
+NIGHTJAR_HOST_BUILD_DIR=$HOST NIGHTJAR_WIN32_TEST_FAULTS=ON ./package.sh win32
 cmake --build "$HOST" -j"$(nproc)" --target test_win32
 export NIGHTJAR_WIN32_PACKAGE=$PWD/dist/nightjar-win32
 # Message boxes never wait for a person during the tests.

@@ -8,6 +8,8 @@
 # The libraries are cross-built once from Debian source packages
 # (packaging/win32/deps.sh) and kept in $NIGHTJAR_WIN32_DEPS_DIR
 # (build-win32/deps): a second run only rebuilds the project.
+# NIGHTJAR_WIN32_TEST_FAULTS=ON builds the faults the tests raise on request
+# into the program (CI's package; a shipped one has none).
 set -euo pipefail
 source packaging/common.sh
 ./setup.sh win32
@@ -24,7 +26,8 @@ WIN32_BUILD=${NIGHTJAR_WIN32_BUILD_DIR:-build-win32/project}
 packaging/win32/deps.sh "$DEPS"
 export NIGHTJAR_WIN32_PREFIX=$DEPS/prefix
 cmake -S . -B "$WIN32_BUILD" -DCMAKE_BUILD_TYPE=Release -DNIGHTJAR_TESTS=OFF \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DNIGHTJAR_DATA_DIR="$PWD/$HOST_BUILD"
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DNIGHTJAR_DATA_DIR="$PWD/$HOST_BUILD" \
+  -DNIGHTJAR_TEST_FAULTS="${NIGHTJAR_WIN32_TEST_FAULTS:-OFF}"
 cmake --build "$WIN32_BUILD" -j"$(nproc)"
 
 # Beside the modules: what the Base module opens by name (OpenAL32.dll,

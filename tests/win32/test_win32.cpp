@@ -290,9 +290,12 @@ struct FaultCase {
 
 TEST(WindowsFailures, ProcessorFaultsReachTheRunTimeErrorReport) {
   SKIP_WITHOUT_WINE();
-  for (const FaultCase& fault : {FaultCase{"access", "216"}, FaultCase{"divide", "200"}}) {
+  if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
+  if (nj::test::read_file(package_dir() + "/nightjar.exe").find("NIGHTJAR_TEST_FAULT") == std::string::npos)
+    GTEST_SKIP() << "the package raises no faults (NIGHTJAR_WIN32_TEST_FAULTS=ON ./package.sh win32)";
+  for (const FaultCase& fault : {FaultCase{"segv", "216"}, FaultCase{"divide", "200"}}) {
     WinePackage package;
-    const RunResult result = run_wine(package, {"-v"}, {{"NIGHTJAR_FAULT", fault.kind}}, 300);
+    const RunResult result = run_wine(package, {"-v"}, {{"NIGHTJAR_TEST_FAULT", fault.kind}}, 300);
     ASSERT_FALSE(result.timed_out) << fault.kind;
     EXPECT_EQ(result.status, kivutils::EXIT_CODE_RUNTIME_ERROR) << fault.kind << "\n" << result.err;
     EXPECT_NE(result.err.find("Runtime error found, please run this application"), std::string::npos)

@@ -20,6 +20,14 @@ volatile uintptr_t page_zero_address = 16;
 
 void write_to_page_zero() { *reinterpret_cast<volatile int*>(page_zero_address) = 1; }
 
+// Both operands volatile: a constant one lets the compiler replace the
+// division by a comparison.
+void divide_by_zero() {
+  volatile int32_t dividend = 1, divisor = 0;
+  volatile int32_t quotient = dividend / divisor;
+  (void)quotient;
+}
+
 // Eight small blocks are freed (the eighth goes to a fastbin once the thread's
 // cache holds seven), the eighth's link is spoiled, and taking them back makes
 // glibc find the spoiled link inside malloc, with the arena locked, and abort
@@ -43,6 +51,7 @@ void raise_test_fault(int32_t rendered_frames) {
   static const char* const fault = std::getenv("NIGHTJAR_TEST_FAULT");
   if (fault == nullptr || rendered_frames != FAULT_FRAME) return;
   if (std::strcmp(fault, "segv") == 0) write_to_page_zero();
+  if (std::strcmp(fault, "divide") == 0) divide_by_zero();
   if (std::strcmp(fault, "abort") == 0) std::abort();
   if (std::strcmp(fault, "exception") == 0) throw std::runtime_error("nobody catches this");
   if (std::strcmp(fault, "allocator") == 0) abort_inside_the_allocator();

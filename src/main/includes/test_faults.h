@@ -1,7 +1,8 @@
 // test_faults — faults on request, so that the tests can drive the run-time
 // error report through a running demo (window and sound open). Only test
 // builds raise anything: NIGHTJAR_TEST_FAULT names the fault ("segv",
-// "abort", "exception", "allocator"), raised in the main loop's third frame.
+// "divide", "abort", "exception", "allocator"), raised in the main loop's
+// third frame.
 #pragma once
 
 #include <cstdint>
