@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "../module_folder.h"
+
 namespace base_loader {
 namespace {
 
@@ -32,9 +34,19 @@ const NameMapping kMappings[] = {
 };
 #endif
 
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+// The Base module's folder with its trailing separator, ready for a file
+// name; "./Modules/", where the program keeps it, when the system cannot tell.
 std::string own_directory() {
-  std::string dir = platform::own_directory();
-  return dir.empty() ? "./Modules/" : dir;
+  std::string dir = nj_module::own_folder();
+  if (dir.empty()) return "./Modules/";
+  if (dir.back() != '/' && dir.back() != kSeparator) dir += kSeparator;
+  return dir;
 }
 
 // Looks `name` up in NIGHTJAR_LIBS ("name=file;name=file"). Returns true when

@@ -18,9 +18,6 @@ int32_t close_library(void* handle);
 // What differs per platform (loader_posix.cpp, loader_win32.cpp).
 namespace platform {
 
-// Directory, with its trailing separator, of the file this code was loaded
-// from; "" when the platform cannot tell.
-std::string own_directory();
 // Opens a library file; NULL on failure.
 void* load(const std::string& file);
 // The exported symbol, NULL when missing.

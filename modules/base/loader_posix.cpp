@@ -12,15 +12,6 @@ using GetProcAddressFn = void* (*)(const unsigned char*);
 
 }  // namespace
 
-std::string own_directory() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&own_directory), &info) == 0 || info.dli_fname == nullptr) return "";
-  std::string path = info.dli_fname;
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return "./";
-  return path.substr(0, slash + 1);
-}
-
 void* load(const std::string& file) { return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL); }
 
 void* symbol(void* handle, const char* name) { return dlsym(handle, name); }

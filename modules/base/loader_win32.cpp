@@ -14,24 +14,7 @@ using WglGetProcAddressFn = PROC(WINAPI*)(LPCSTR);
 
 bool has_folder(const std::string& file) { return file.find_first_of("\\/") != std::string::npos; }
 
-HMODULE own_module() {
-  HMODULE module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&own_module), &module);
-  return module;
-}
-
 }  // namespace
-
-std::string own_directory() {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(own_module(), path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return "";
-  std::string full(path, length);
-  auto slash = full.find_last_of("\\/");
-  if (slash == std::string::npos) return ".\\";
-  return full.substr(0, slash + 1);
-}
 
 void* load(const std::string& file) {
   // No "cannot find the DLL" dialog: a missing library is the caller's report.

@@ -1,6 +1,6 @@
 // What the WM module needs from the operating system beside SDL: the GL
-// library, the Base module's entry points, its own folder, and whether a
-// person can see a message box. platform_posix.cpp: dlopen and X11/Wayland;
+// library, the Base module's entry points, and whether a person can see a
+// message box. platform_posix.cpp: dlopen and X11/Wayland;
 // platform_win32.cpp: LoadLibrary and the Windows desktop.
 #pragma once
 
@@ -27,9 +27,6 @@ void* gl_symbol(void* library, const char* name);
 // An entry point of the Base module the program has loaded, NULL when that
 // module or the name is not found.
 void* base_symbol(const char* name);
-// The folder holding this module's file, without a trailing separator;
-// "." when it cannot be found.
-std::string module_dir();
 // True when a message box can reach a person: an X11 or Wayland display,
 // or the Windows desktop.
 bool has_display();

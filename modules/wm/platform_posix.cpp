@@ -23,15 +23,6 @@ void* gl_symbol(void* library, const char* name) { return dlsym(library, name); 
 // The program opens the Base module with global symbols.
 void* base_symbol(const char* name) { return dlsym(RTLD_DEFAULT, name); }
 
-std::string module_dir() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&module_dir), &info) == 0 || info.dli_fname == nullptr) return ".";
-  std::string path = info.dli_fname;
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool has_display() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);

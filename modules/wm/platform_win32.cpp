@@ -3,16 +3,6 @@
 #include "platform.h"
 
 namespace wm_platform {
-namespace {
-
-HMODULE own_module() {
-  HMODULE module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&own_module), &module);
-  return module;
-}
-
-}  // namespace
 
 const char* gl_library_name() { return "opengl32.dll"; }
 
@@ -32,15 +22,6 @@ void* gl_symbol(void* library, const char* name) {
 void* base_symbol(const char* name) {
   HMODULE base = GetModuleHandleA("Base.dll");
   return base != nullptr ? reinterpret_cast<void*>(GetProcAddress(base, name)) : nullptr;
-}
-
-std::string module_dir() {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(own_module(), path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return ".";
-  std::string full(path, length);
-  auto slash = full.find_last_of("\\/");
-  return slash == std::string::npos ? "." : full.substr(0, slash);
 }
 
 bool has_display() { return true; }

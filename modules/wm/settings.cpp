@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "platform.h"
+#include "../module_folder.h"
 
 namespace wm_settings {
 namespace {
@@ -148,7 +148,10 @@ void apply_environment(Settings& settings) {
 
 }  // namespace
 
-std::string program_dir() { return wm_platform::module_dir() + "/.."; }
+std::string program_dir() {
+  const std::string folder = nj_module::own_folder();
+  return (folder.empty() ? "." : folder) + "/..";
+}
 
 std::string default_path() { return program_dir() + "/nightjar.cfg"; }
 
