@@ -127,14 +127,20 @@ TEST(WmSettings, FileBesideTheProgramThenEnvironment) {
   }
 }
 
+// Base, opened with global symbols as the program opens it, lies in another
+// program folder here: it carries its own copy of the folder look-up, and
+// WM's must still answer for WM's file.
 TEST(WmSettings, SettingsFileIsFoundFromTheModuleNotTheWorkingDirectory) {
   CleanSettingsEnv clean;
   ScopedEnv whole_window("NIGHTJAR_ASPECT", "stretch");
-  TempDir dir, elsewhere;
+  TempDir dir, elsewhere, base_dir;
+  Module base(stage_module(base_dir, "Base"), RTLD_LAZY | RTLD_GLOBAL);
+  ASSERT_NE(base.handle, nullptr);
   Wm wm(stage_module(dir, "WM"));
   ASSERT_TRUE(wm.complete());
   write_file(dir.file("nightjar.cfg"), "width = 1280\n");
   write_file(elsewhere.file("nightjar.cfg"), "width = 333\n");
+  write_file(base_dir.file("nightjar.cfg"), "width = 444\n");
   std::string old = std::filesystem::current_path();
   std::filesystem::current_path(elsewhere.path);
   int32_t status = wm.wmPreInit();
