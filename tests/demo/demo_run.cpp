@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 
@@ -78,6 +79,21 @@ Picture load_png(const std::string& path) {
   picture.rgb.assign(data, data + static_cast<std::size_t>(picture.width) * picture.height * 3);
   stbi_image_free(data);
   return picture;
+}
+
+std::string inflate_result_record(const std::string& packed) {
+  // Twice the record's size, so that a record grown by mistake inflates
+  // whole and fails on its size rather than on zlib's buffer.
+  std::string record(512, '\0');
+  uLongf length = record.size();
+  const int status = uncompress(reinterpret_cast<Bytef*>(record.data()), &length,
+                                reinterpret_cast<const Bytef*>(packed.data()), packed.size());
+  if (status != Z_OK) {
+    ADD_FAILURE() << "uncompress: zlib code " << status << " on " << packed.size() << " bytes";
+    return "";
+  }
+  record.resize(length);
+  return record;
 }
 
 }  // namespace nj::test

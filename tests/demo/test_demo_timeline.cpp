@@ -2,7 +2,6 @@
 // time, so it stays short) with "-bmark", checked from the outside: frame
 // counters, the two result files, the window titles, the progress bar.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <regex>
@@ -112,15 +111,12 @@ TEST_F(Timeline, ReportHasItsTwentySevenLines) {
 }
 
 TEST_F(Timeline, ResultRecordDecompressesToTheLengthPrefixedLine) {
-  const std::string packed = run->file("benchmarkresult.dat");
-  unsigned char record[512];
-  uLongf length = sizeof record;
-  ASSERT_EQ(uncompress(record, &length, reinterpret_cast<const Bytef*>(packed.data()), packed.size()), Z_OK);
-  ASSERT_EQ(length, 256u);
+  const std::string record = nj::test::inflate_result_record(run->file("benchmarkresult.dat"));
+  ASSERT_EQ(record.size(), 256u);
   const std::string line = report().at(24);
-  EXPECT_EQ(record[0], line.size());
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(record + 1), record[0]), line);
-  for (std::size_t i = 1 + line.size(); i < 256; ++i) ASSERT_EQ(record[i], 0) << i;
+  ASSERT_LT(line.size(), 256u);
+  // The length byte, the line, and zeros in the rest of the record.
+  EXPECT_EQ(record, static_cast<char>(line.size()) + line + std::string(255 - line.size(), '\0'));
 }
 
 TEST_F(Timeline, FrameTimesHaveARowPerFrameAndASummaryPerPart) {

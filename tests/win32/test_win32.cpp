@@ -5,7 +5,6 @@
 // NIGHTJAR_WIN32_PACKAGE names the package folder; without it, wine or a
 // display the tests skip.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -209,14 +208,10 @@ TEST_F(WindowsTimeline, BenchmarkReportEndsLinesInCrLfAndNamesWindows) {
 }
 
 TEST_F(WindowsTimeline, BenchmarkRecordDecompressesToTheResultLine) {
-  const std::string packed = windows->file("benchmarkresult.dat");
-  unsigned char record[512];
-  uLongf length = sizeof record;
-  ASSERT_EQ(uncompress(record, &length, reinterpret_cast<const Bytef*>(packed.data()), packed.size()), Z_OK);
-  ASSERT_EQ(length, 256u);
+  const std::string record = nj::test::inflate_result_record(windows->file("benchmarkresult.dat"));
+  ASSERT_EQ(record.size(), 256u);
   const std::string line = crlf_lines(windows->file("benchmarkresult.txt")).at(24);
-  ASSERT_EQ(record[0], line.size());
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(record + 1), record[0]), line);
+  EXPECT_EQ(record.substr(0, 1 + line.size()), static_cast<char>(line.size()) + line);
 }
 
 TEST_F(WindowsTimeline, LogEndsLinesInCrLfAndFollowsTheStartOrder) {
