@@ -1,7 +1,7 @@
 // What the WM module needs from the operating system beside SDL: the GL
 // library, the Base module's entry points, and whether a person can see a
-// message box. platform_posix.cpp: dlopen and X11/Wayland;
-// platform_win32.cpp: LoadLibrary and the Windows desktop.
+// message box. platform_posix.cpp: dlopen and X11/Wayland; platform_win32.cpp:
+// LoadLibrary and the Windows desktop.
 #pragma once
 
 #include <string>

@@ -52,7 +52,7 @@ Picture load_png(const std::string& path);
 
 // benchmarkresult.dat unpacked with zlib: the raw record, which holds the
 // result line behind its length byte. Empty, with a test failure naming
-// zlib's code, when the file does not inflate into a record's room.
+// zlib's code, when it does not inflate (into twice a record's room).
 std::string inflate_result_record(const std::string& packed);
 
 }  // namespace nj::test
