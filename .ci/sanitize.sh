@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The sanitizer pass: the program and its modules built with AddressSanitizer
+# and UndefinedBehaviorSanitizer (gcc; libasan is a shared library, so the
+# modules the program opens at run time share the one runtime). It plays the
+# whole timeline in capture mode at 2 frames a second with -v -d, then the
+# damaged-data and bad-switch runs of the demo tests. It passes only when
+# every run ends as it should, no sanitizer wrote a report and no run left a
+# memdebug.txt behind.
+#
+#   .ci/sanitize.sh            the whole pass
+#   SANITIZE_END=30000 ...     the timeline run stops at 30 s (a quick look)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./setup.sh
+
+# The data tree comes from the host build that ./test.sh made (made here when
+# this pass runs alone).
+HOST=${NIGHTJAR_TEST_BUILD_DIR:-build-test}
+[[ -f "$HOST/CMakeCache.txt" ]] || cmake -S . -B "$HOST" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIGHTJAR_TESTS=ON
+cmake --build "$HOST" -j"$(nproc)" --target content_data
+
+BUILD=${NIGHTJAR_SANITIZE_BUILD_DIR:-build-sanitize}
+FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer"
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIGHTJAR_TESTS=ON \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+  -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DNIGHTJAR_DATA_DIR="$(realpath "$HOST")"
+# Only what the runs below start: the program, its modules, the data tree and
+# the demo test program.
+cmake --build "$BUILD" -j"$(nproc)" --target nightjar Base WM TL Vorbis content_data test_demo
+
+REPORTS=$(realpath "$BUILD")/sanitizer-reports
+rm -rf "$REPORTS" && mkdir -p "$REPORTS"
+# Reports go to files (one per process, children included), so that a report
+# from a child process of the tests is seen even when its test passes.
+export ASAN_OPTIONS="log_path=$REPORTS/asan:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export UBSAN_OPTIONS="log_path=$REPORTS/ubsan:print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$(realpath .ci/lsan.supp):print_suppressions=0"
+# Message boxes never wait for a person.
+export CI=${CI:-1}
+# Mesa's DRI driver keeps caches in its globals, and libGL unloads it at the
+# end of the run: the unmapped globals no longer point at those blocks, so
+# LeakSanitizer would report them with frames it cannot name. Loading the
+# driver up front keeps it mapped to the end, where its blocks are still
+# reachable. libasan comes first, as a preloaded runtime must.
+PRELOAD="$(gcc -print-file-name=libasan.so):/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so"
+
+failed=0
+fail() { echo "sanitize: $*" >&2; failed=1; }
+
+# A run leaves its memory-tracking report in the program's folder when
+# something it allocated was never freed.
+rm -f "$BUILD/memdebug.txt"
+
+# The whole timeline, captured at 2 frames a second.
+frames=$(mktemp -d)
+trap 'rm -rf "$frames"' EXIT
+echo "sanitize: the whole timeline in capture mode (2 fps, -v -d)"
+settings=(NIGHTJAR_CAPTURE_DIR="$frames" NIGHTJAR_CAPTURE_FPS=2 NIGHTJAR_OFFSCREEN=0)
+[[ -n "${SANITIZE_END:-}" ]] && settings+=(NIGHTJAR_CAPTURE_END="$SANITIZE_END")
+set +e
+(cd "$BUILD" && xvfb-run -a -s "-screen 0 1280x1024x24" env LD_PRELOAD="$PRELOAD" "${settings[@]}" \
+  ./nightjar -v -d > sanitize-timeline.log 2>&1)
+status=$?
+set -e
+((status == 0)) || fail "the timeline run ended with status $status (log: $BUILD/sanitize-timeline.log)"
+count=$(find "$frames" -name 'frame_*.png' | wc -l)
+expected=$(( ${SANITIZE_END:-282000} / 500 ))
+((count >= expected)) || fail "the timeline run wrote $count frames, fewer than $expected"
+[[ -f "$BUILD/memdebug.txt" ]] && fail "the timeline run left memdebug.txt" && cat "$BUILD/memdebug.txt" >&2
+
+# Damaged data trees and bad switches, each case in a child process.
+echo "sanitize: damaged data and bad switches"
+(cd "$BUILD" && xvfb-run -a -s "-screen 0 1280x1024x24" env LD_PRELOAD="$PRELOAD" \
+  ./test_demo --gtest_filter='DemoData.*:DemoSwitches.*') || fail "the demo tests failed"
+[[ -f "$BUILD/memdebug.txt" ]] && fail "a damaged-data run left memdebug.txt"
+
+if compgen -G "$REPORTS/*" > /dev/null; then
+  fail "sanitizer reports:"
+  for report in "$REPORTS"/*; do
+    echo "== $report" >&2
+    cat "$report" >&2
+  done
+fi
+((failed == 0)) && echo "sanitize: no sanitizer report, every run ended as it should"
+exit "$failed"
