@@ -30,5 +30,8 @@ void* base_symbol(const char* name);
 // True when a message box can reach a person: an X11 or Wayland display,
 // or the Windows desktop.
 bool has_display();
+// SDL's video driver for the display that has_display() found ("x11" when
+// DISPLAY is set, else "wayland"), or NULL where SDL has only one choice.
+const char* display_video_driver();
 
 }  // namespace wm_platform

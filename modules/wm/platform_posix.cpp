@@ -23,12 +23,20 @@ void* gl_symbol(void* library, const char* name) { return dlsym(library, name); 
 // The program opens the Base module with global symbols.
 void* base_symbol(const char* name) { return dlsym(RTLD_DEFAULT, name); }
 
-bool has_display() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
+namespace {
+
+bool named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+bool has_display() { return named("DISPLAY") || named("WAYLAND_DISPLAY"); }
+
+const char* display_video_driver() {
+  if (named("DISPLAY")) return "x11";
+  return named("WAYLAND_DISPLAY") ? "wayland" : nullptr;
 }
 
 }  // namespace wm_platform

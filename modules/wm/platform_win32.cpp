@@ -26,4 +26,6 @@ void* base_symbol(const char* name) {
 
 bool has_display() { return true; }
 
+const char* display_video_driver() { return nullptr; }
+
 }  // namespace wm_platform

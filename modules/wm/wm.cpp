@@ -70,6 +70,18 @@ bool real_time_can_show() {
   return false;
 }
 
+// A display server under load can refuse a connection for a moment: a few
+// tries, a little further apart each time (under 2 s in all), before the
+// run gives up on video.
+bool init_sdl_video() {
+  constexpr int TRIES = 5;
+  for (int attempt = 1;; ++attempt) {
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    if (attempt == TRIES || offscreen()) return false;
+    SDL_Delay(150 * attempt);
+  }
+}
+
 bool start_sdl_video() {
   if (g_wm.sdl_started) return true;
   // Our own SIGINT/SIGTERM handlers stay in place (exit_request.h).
@@ -82,11 +94,17 @@ bool start_sdl_video() {
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
   // SDL's offscreen driver draws into an EGL pbuffer and needs no display
   // server; naming it keeps SDL from probing (and warning about) the others.
-  if (offscreen())
+  if (offscreen()) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-  else
+  } else {
+    // Held to the driver of the display we were given (SDL_VIDEODRIVER in
+    // the environment still wins): left to probe, SDL falls through to its
+    // offscreen driver when the display refuses a connection, and the run
+    // goes on without a window, warning about Wayland on the way.
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (const char* driver = wm_platform::display_video_driver()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+  }
+  if (!init_sdl_video()) {
     std::fprintf(stderr, "Video cannot be started: %s\n", SDL_GetError());
     return false;
   }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -176,20 +177,45 @@ TEST(WmModule, EntryPointsAreSafeWithoutAWindow) {
   EXPECT_EQ(wm.wmUnLoad(), 0);
 }
 
+// A display that cannot be reached is reported, never swapped for SDL's
+// offscreen driver behind the user's back (a capture would then run without
+// its window), whether SDL's driver is named or left to the module.
 TEST(WmModule, InitReportsAnUnreachableDisplay) {
-  ChildResult child = run_in_child([] {
-    setenv("DISPLAY", ":987", 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    Wm wm(module_path("WM"));
-    if (!wm.complete() || wm.wmPreInit() != 0) return 10;
-    int32_t status = wm.wmInit("never shown");
-    wm.wmUnLoad();
-    return status;
-  });
-  ASSERT_TRUE(child.exited) << "signal " << child.code;
-  EXPECT_EQ(child.code, 1);
-  EXPECT_FALSE(child.err.empty());
+  struct Case {
+    const char* what;
+    const char* sdl_driver;
+    bool capture;
+  };
+  const Case cases[] = {
+      {"SDL_VIDEODRIVER=x11, real time", "x11", false},
+      {"driver left to the module, real time", nullptr, false},
+      {"driver left to the module, capture mode", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir frames;
+    ChildResult child = run_in_child([&] {
+      CleanSettingsEnv clean;
+      setenv("DISPLAY", ":987", 1);
+      unsetenv("WAYLAND_DISPLAY");
+      c.sdl_driver ? setenv("SDL_VIDEODRIVER", c.sdl_driver, 1) : unsetenv("SDL_VIDEODRIVER");
+      // Capture mode steps the Base module's clock.
+      std::optional<Module> base;
+      if (c.capture) {
+        setenv("NIGHTJAR_CAPTURE_DIR", frames.path.c_str(), 1);
+        base.emplace(module_path("Base"), RTLD_LAZY | RTLD_GLOBAL);
+      }
+      Wm wm(module_path("WM"));
+      if (!wm.complete() || wm.wmPreInit() != 0) return 10;
+      int32_t status = wm.wmInit("never shown");
+      wm.wmUnLoad();
+      return status;
+    });
+    ASSERT_TRUE(child.exited) << "signal " << child.code;
+    EXPECT_EQ(child.code, 1);
+    EXPECT_NE(child.err.find("Video cannot be started"), std::string::npos) << child.err;
+    EXPECT_EQ(child.err.find("XDG_RUNTIME_DIR"), std::string::npos) << child.err;
+  }
 }
 
 struct MsgBoxCase {
