@@ -4,8 +4,9 @@
 # modules the program opens at run time share the one runtime). It plays the
 # whole timeline in capture mode at 2 frames a second with -v -d, then the
 # damaged-data and bad-switch runs of the demo tests. It passes only when
-# every run ends as it should, no sanitizer wrote a report and no run left a
-# memdebug.txt behind.
+# every run ends as it should, no sanitizer wrote a report and the timeline
+# run left no memdebug.txt behind (the demo tests run their cases in staged
+# folders of their own, without -d).
 #
 #   .ci/sanitize.sh            the whole pass
 #   SANITIZE_END=30000 ...     the timeline run stops at 30 s (a quick look)
@@ -75,7 +76,6 @@ expected=$(( ${SANITIZE_END:-282000} / 500 ))
 echo "sanitize: damaged data and bad switches"
 (cd "$BUILD" && xvfb-run -a -s "-screen 0 1280x1024x24" env LD_PRELOAD="$PRELOAD" \
   ./test_demo --gtest_filter='DemoData.*:DemoSwitches.*') || fail "the demo tests failed"
-[[ -f "$BUILD/memdebug.txt" ]] && fail "a damaged-data run left memdebug.txt"
 
 if compgen -G "$REPORTS/*" > /dev/null; then
   fail "sanitizer reports:"

@@ -26,7 +26,7 @@ WIN32_BUILD=${NIGHTJAR_WIN32_BUILD_DIR:-build-win32/project}
 packaging/win32/deps.sh "$DEPS"
 export NIGHTJAR_WIN32_PREFIX=$DEPS/prefix
 cmake -S . -B "$WIN32_BUILD" -DCMAKE_BUILD_TYPE=Release -DNIGHTJAR_TESTS=OFF \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DNIGHTJAR_DATA_DIR="$PWD/$HOST_BUILD" \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DNIGHTJAR_DATA_DIR="$(realpath "$HOST_BUILD")" \
   -DNIGHTJAR_TEST_FAULTS="${NIGHTJAR_WIN32_TEST_FAULTS:-OFF}"
 cmake --build "$WIN32_BUILD" -j"$(nproc)"
 

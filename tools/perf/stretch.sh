@@ -8,6 +8,9 @@
 # Settings (environment): NIGHTJAR_WIDTH / NIGHTJAR_HEIGHT (800 x 600),
 # STRETCH_FPS (30 frames a second of demo time), WARMUP_MS (3000).
 
+# A failed run inside $(...) must stop the measuring script, not feed it figures.
+shopt -s inherit_errexit
+
 BUSY_STRETCHES=(  # part, start ms of a busy stretch
   "1 14000" "2 44000" "3 80000" "4 110000" "5 140000" "6 184000" "7 234000" "8 273000"
 )
