@@ -72,6 +72,29 @@ ScopedEnv::~ScopedEnv() {
 
 namespace {
 
+const char* const kSettingVariables[] = {
+    "NIGHTJAR_WIDTH",         "NIGHTJAR_HEIGHT",        "NIGHTJAR_FULLSCREEN",  "NIGHTJAR_VSYNC",
+    "NIGHTJAR_QUALITY",       "NIGHTJAR_NOSOUND",       "NIGHTJAR_BATCH",       "NIGHTJAR_CAPTURE_DIR",
+    "NIGHTJAR_CAPTURE_FPS",   "NIGHTJAR_CAPTURE_START", "NIGHTJAR_CAPTURE_END", "NIGHTJAR_CAPTURE_EVERY",
+    "NIGHTJAR_CAPTURE_LOADING",
+    "NIGHTJAR_ASPECT",        "NIGHTJAR_RENDER_SCALE",
+    "NIGHTJAR_CAPTURE_CATCHUP", "NIGHTJAR_CAPTURE_PROGRESS", "NIGHTJAR_OFFSCREEN",
+    "NIGHTJAR_START", "NIGHTJAR_LOOP_START", "NIGHTJAR_LOOP_END", "NIGHTJAR_AV_OFFSET", "NIGHTJAR_AV_SYNC"};
+
+}  // namespace
+
+SettingsEnv::SettingsEnv(const EnvList& env) {
+  for (const char* name : kSettingVariables) saved_.push_back(std::make_unique<ScopedEnv>(name, nullptr));
+  for (const auto& [name, value] : env) saved_.push_back(std::make_unique<ScopedEnv>(name, value.c_str()));
+}
+
+// Last in, first out: each variable ends as its first ScopedEnv found it.
+SettingsEnv::~SettingsEnv() {
+  while (!saved_.empty()) saved_.pop_back();
+}
+
+namespace {
+
 std::string drain(int fd) {
   std::string text;
   char buffer[4096];

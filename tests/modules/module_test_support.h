@@ -5,7 +5,10 @@
 #include <dlfcn.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace module_test {
 
@@ -55,6 +58,21 @@ class ScopedEnv {
   std::string name_;
   bool had_value_;
   std::string old_value_;
+};
+
+using EnvList = std::vector<std::pair<const char*, std::string>>;
+
+// Every NIGHTJAR_* setting of the window-manager module cleared, then `env`
+// set, for the scope; a variable named twice is put back as it was before.
+class SettingsEnv {
+ public:
+  explicit SettingsEnv(const EnvList& env = {});
+  ~SettingsEnv();
+  SettingsEnv(const SettingsEnv&) = delete;
+  SettingsEnv& operator=(const SettingsEnv&) = delete;
+
+ private:
+  std::vector<std::unique_ptr<ScopedEnv>> saved_;
 };
 
 struct ChildResult {

@@ -55,22 +55,6 @@ struct BaseClock {
   bool complete() const { return GetTime && ResetTimer && StepTimer && dlGetProc; }
 };
 
-using EnvList = std::vector<std::pair<const char*, std::string>>;
-
-// Every NIGHTJAR_* setting cleared, then `env` set, for the scope.
-struct SettingsEnv {
-  std::vector<std::unique_ptr<ScopedEnv>> saved;
-  explicit SettingsEnv(const EnvList& env) {
-    for (const char* name : {"NIGHTJAR_WIDTH", "NIGHTJAR_HEIGHT", "NIGHTJAR_FULLSCREEN", "NIGHTJAR_VSYNC",
-                             "NIGHTJAR_QUALITY", "NIGHTJAR_NOSOUND", "NIGHTJAR_BATCH", "NIGHTJAR_CAPTURE_DIR",
-                             "NIGHTJAR_CAPTURE_FPS", "NIGHTJAR_CAPTURE_START", "NIGHTJAR_CAPTURE_END",
-                             "NIGHTJAR_CAPTURE_EVERY", "NIGHTJAR_CAPTURE_LOADING",
-                             "NIGHTJAR_CAPTURE_CATCHUP", "NIGHTJAR_CAPTURE_PROGRESS", "NIGHTJAR_OFFSCREEN"})
-      saved.push_back(std::make_unique<ScopedEnv>(name, nullptr));
-    for (const auto& [name, value] : env) saved.push_back(std::make_unique<ScopedEnv>(name, value.c_str()));
-  }
-};
-
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
 std::vector<std::string> names_in(const std::string& dir) {

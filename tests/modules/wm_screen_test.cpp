@@ -25,18 +25,13 @@ namespace {
 using IntFn = int32_t (*)();
 using TextFn = int32_t (*)(const char*);
 
-using EnvList = std::vector<std::pair<const char*, std::string>>;
-
-// Every NIGHTJAR_* setting this test depends on cleared, then `env` set.
-struct ScreenEnv {
-  std::vector<std::unique_ptr<ScopedEnv>> saved;
-  explicit ScreenEnv(const EnvList& env) {
-    for (const char* name : {"NIGHTJAR_WIDTH", "NIGHTJAR_HEIGHT", "NIGHTJAR_FULLSCREEN", "NIGHTJAR_ASPECT",
-                             "NIGHTJAR_RENDER_SCALE", "NIGHTJAR_CAPTURE_DIR", "NIGHTJAR_CAPTURE_EVERY",
-                             "NIGHTJAR_CAPTURE_START", "NIGHTJAR_CAPTURE_END", "NIGHTJAR_CAPTURE_LOADING"})
-      saved.push_back(std::make_unique<ScopedEnv>(name, nullptr));
-    saved.push_back(std::make_unique<ScopedEnv>("NIGHTJAR_VSYNC", "0"));
-    for (const auto& [name, value] : env) saved.push_back(std::make_unique<ScopedEnv>(name, value.c_str()));
+// The window settings of these tests, with vsync off so that presenting
+// never waits.
+struct ScreenEnv : SettingsEnv {
+  explicit ScreenEnv(EnvList env) : SettingsEnv(with_vsync_off(std::move(env))) {}
+  static EnvList with_vsync_off(EnvList env) {
+    env.insert(env.begin(), {"NIGHTJAR_VSYNC", "0"});
+    return env;
   }
 };
 

@@ -60,23 +60,6 @@ struct Wm {
   }
 };
 
-const char* const kSettingVariables[] = {
-    "NIGHTJAR_WIDTH",         "NIGHTJAR_HEIGHT",        "NIGHTJAR_FULLSCREEN",  "NIGHTJAR_VSYNC",
-    "NIGHTJAR_QUALITY",       "NIGHTJAR_NOSOUND",       "NIGHTJAR_BATCH",       "NIGHTJAR_CAPTURE_DIR",
-    "NIGHTJAR_CAPTURE_FPS",   "NIGHTJAR_CAPTURE_START", "NIGHTJAR_CAPTURE_END", "NIGHTJAR_CAPTURE_EVERY",
-    "NIGHTJAR_CAPTURE_LOADING",
-    "NIGHTJAR_ASPECT",        "NIGHTJAR_RENDER_SCALE",
-    "NIGHTJAR_CAPTURE_CATCHUP", "NIGHTJAR_CAPTURE_PROGRESS", "NIGHTJAR_OFFSCREEN",
-    "NIGHTJAR_START", "NIGHTJAR_LOOP_START", "NIGHTJAR_LOOP_END", "NIGHTJAR_AV_OFFSET", "NIGHTJAR_AV_SYNC"};
-
-// Clears every NIGHTJAR_* setting variable for the scope.
-struct CleanSettingsEnv {
-  std::vector<std::unique_ptr<ScopedEnv>> saved;
-  CleanSettingsEnv() {
-    for (const char* name : kSettingVariables) saved.push_back(std::make_unique<ScopedEnv>(name, nullptr));
-  }
-};
-
 bool have_display() { return getenv("DISPLAY") != nullptr; }
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -106,7 +89,7 @@ TEST(WmSettings, FileBesideTheProgramThenEnvironment) {
       {"environment without a file", nullptr, {{"NIGHTJAR_FULLSCREEN", "1"}, {"NIGHTJAR_HEIGHT", "768"}}, 800, 768,
        1, 0, 0},
   };
-  CleanSettingsEnv clean;
+  SettingsEnv clean;
   ScopedEnv whole_window("NIGHTJAR_ASPECT", "stretch");  // the drawing size is then the window size
   TempDir dir;
   Wm wm(stage_module(dir, "WM"));
@@ -132,7 +115,7 @@ TEST(WmSettings, FileBesideTheProgramThenEnvironment) {
 // program folder here: it carries its own copy of the folder look-up, and
 // WM's must still answer for WM's file.
 TEST(WmSettings, SettingsFileIsFoundFromTheModuleNotTheWorkingDirectory) {
-  CleanSettingsEnv clean;
+  SettingsEnv clean;
   ScopedEnv whole_window("NIGHTJAR_ASPECT", "stretch");
   TempDir dir, elsewhere, base_dir;
   Module base(stage_module(base_dir, "Base"), RTLD_LAZY | RTLD_GLOBAL);
@@ -154,7 +137,7 @@ TEST(WmSettings, SettingsFileIsFoundFromTheModuleNotTheWorkingDirectory) {
 // ---- without a window -------------------------------------------------------------
 
 TEST(WmModule, EntryPointsAreSafeWithoutAWindow) {
-  CleanSettingsEnv clean;
+  SettingsEnv clean;
   TempDir dir;
   Wm wm(stage_module(dir, "WM"));
   ASSERT_TRUE(wm.complete());
@@ -195,7 +178,7 @@ TEST(WmModule, InitReportsAnUnreachableDisplay) {
     SCOPED_TRACE(c.what);
     TempDir frames;
     ChildResult child = run_in_child([&] {
-      CleanSettingsEnv clean;
+      SettingsEnv clean;
       setenv("DISPLAY", ":987", 1);
       unsetenv("WAYLAND_DISPLAY");
       c.sdl_driver ? setenv("SDL_VIDEODRIVER", c.sdl_driver, 1) : unsetenv("SDL_VIDEODRIVER");
@@ -235,7 +218,7 @@ TEST(WmModule, MsgBoxWritesToStderrAndNeverBlocksUnattended) {
     SCOPED_TRACE(c.what);
     ChildResult child = run_in_child(
         [&] {
-          CleanSettingsEnv clean;
+          SettingsEnv clean;
           c.ci ? setenv("CI", c.ci, 1) : unsetenv("CI");
           c.batch ? setenv("NIGHTJAR_BATCH", c.batch, 1) : unsetenv("NIGHTJAR_BATCH");
           c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
@@ -338,7 +321,7 @@ class WmWindow : public ::testing::Test {
     return false;
   }
 
-  CleanSettingsEnv clean;
+  SettingsEnv clean;
   ScopedEnv width{"NIGHTJAR_WIDTH", "640"};
   ScopedEnv height{"NIGHTJAR_HEIGHT", "480"};
   ScopedEnv vsync{"NIGHTJAR_VSYNC", "0"};
@@ -499,7 +482,7 @@ TEST(WmSettings, RehearsalSettingsStartAndLoop) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ChildResult child = run_in_child([&] {
-      CleanSettingsEnv clean;
+      SettingsEnv clean;
       for (const auto& [name, value] : c.env) setenv(name, value, 1);
       Module base(module_path("Base"), RTLD_LAZY | RTLD_GLOBAL);  // capture mode needs its clock
       Module wm(wm_path, RTLD_NOW | RTLD_LOCAL);
