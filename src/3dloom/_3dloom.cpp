@@ -441,15 +441,8 @@ void spawn_all(_3DL_SCENE& scene, float frame) {
   }
 }
 
-// Particle sprites go to GL as one triangle strip per texture from one
-// client array, not one immediate-mode strip each. Additive blending without
-// depth writes gives the same picture in any order. Sprites are joined by
-// two repeated vertices, so each keeps its own two triangles in their order
-// and the joins have no area.
-struct SpriteVertex {
-  GLfloat x, y, z, s, t, r, g, b;
-};
-constexpr int32_t SPRITE_VERTICES = 6;  // four corners, two to join the next
+// Particle sprites go to GL as one strip per texture (additive blending
+// without depth writes gives the same picture in any order).
 constexpr int32_t SPRITE_TEXTURES = 32;  // textures batched per call; more are drawn one run at a time
 
 // Made when a pool is made, never in the frame.
@@ -462,21 +455,8 @@ struct SpriteBatch {
 };
 
 void put_sprite(SpriteBatch& batch, const SpriteBasis& b, _3DL_VECTOR p, float size, _3DL_RGB c) {
-  SpriteVertex* v = &g_sprite_vertices[static_cast<std::size_t>(batch.first + batch.count)];
-  const auto corner = [&](SpriteVertex& out, _3DL_VECTOR d, float k, GLfloat s, GLfloat t) {
-    out = {p.X + d.X * k, p.Y + d.Y * k, p.Z + d.Z * k, s, t, c.R, c.G, c.B};
-  };
-  if (batch.count > 0) {
-    v[0] = v[-1];  // the previous sprite's last corner again
-    corner(v[1], b.r, -size, 0.0f, 0.0f);
-    v += 2;
-    batch.count += 2;
-  }
-  corner(v[0], b.r, -size, 0.0f, 0.0f);
-  corner(v[1], b.u, -size, 1.0f, 0.0f);
-  corner(v[2], b.u, size, 0.0f, 1.0f);
-  corner(v[3], b.r, size, 1.0f, 1.0f);
-  batch.count += 4;
+  batch.count = append_sprite(&g_sprite_vertices[static_cast<std::size_t>(batch.first)], batch.count, p, b.r, b.u,
+                              size, c);
 }
 
 void draw_sprite_batch(const SpriteBatch& batch) {
@@ -536,13 +516,7 @@ void draw_and_advance(_3DL_SCENE& scene, const SpriteBasis& basis) {
   int32_t used = 0;
   const bool batched = plan_batches(scene, batches, used);
   if (!batched) used = 1;  // then runs of one texture in pool order, each drawn as it ends
-  gl::GLENABLECLIENTSTATE(GL_VERTEX_ARRAY);
-  gl::GLENABLECLIENTSTATE(GL_TEXTURE_COORD_ARRAY);
-  gl::GLENABLECLIENTSTATE(GL_COLOR_ARRAY);
-  const SpriteVertex* v = g_sprite_vertices.data();
-  gl::GLVERTEXPOINTER(3, GL_FLOAT, sizeof(SpriteVertex), &v->x);
-  gl::GLTEXCOORDPOINTER(2, GL_FLOAT, sizeof(SpriteVertex), &v->s);
-  gl::GLCOLORPOINTER(3, GL_FLOAT, sizeof(SpriteVertex), &v->r);
+  sprite_arrays_on(g_sprite_vertices.data());
   const _3DL_PARTICLE* last = nullptr;
   _3DL_RGB last_colour{};
   for (int32_t i = 0; i < scene.PARTICLES; ++i) {
@@ -564,9 +538,7 @@ void draw_and_advance(_3DL_SCENE& scene, const SpriteBasis& basis) {
     advance(p);
   }
   for (int32_t k = 0; k < used; ++k) draw_sprite_batch(batches[k]);
-  gl::GLDISABLECLIENTSTATE(GL_VERTEX_ARRAY);
-  gl::GLDISABLECLIENTSTATE(GL_TEXTURE_COORD_ARRAY);
-  gl::GLDISABLECLIENTSTATE(GL_COLOR_ARRAY);
+  sprite_arrays_off();
   if (last == nullptr) return;
   // Leave what one strip per sprite left: the last sprite's texture, colour
   // and texture coordinate.
@@ -608,6 +580,39 @@ _3DL_RGB measure_flare(_3DL_VECTOR p) {
 }
 
 }  // namespace
+
+// ---- sprite strips ----------------------------------------------------------------
+
+int32_t append_sprite(SpriteVertex* strip, int32_t count, _3DL_VECTOR p, _3DL_VECTOR r, _3DL_VECTOR u, float size,
+                      _3DL_RGB colour) {
+  const auto corner = [&](_3DL_VECTOR d, float k, float s, float t) -> SpriteVertex {
+    return {p.X + d.X * k, p.Y + d.Y * k, p.Z + d.Z * k, s, t, colour.R, colour.G, colour.B};
+  };
+  const SpriteVertex corners[4] = {corner(r, -size, 0, 0), corner(u, -size, 1, 0), corner(u, size, 0, 1),
+                                   corner(r, size, 1, 1)};
+  if (count > 0) {
+    strip[count] = strip[count - 1];  // the previous sprite's last corner again
+    strip[count + 1] = corners[0];
+    count += 2;
+  }
+  for (const SpriteVertex& v : corners) strip[count++] = v;
+  return count;
+}
+
+void sprite_arrays_on(const SpriteVertex* strip) {
+  gl::GLENABLECLIENTSTATE(GL_VERTEX_ARRAY);
+  gl::GLENABLECLIENTSTATE(GL_TEXTURE_COORD_ARRAY);
+  gl::GLENABLECLIENTSTATE(GL_COLOR_ARRAY);
+  gl::GLVERTEXPOINTER(3, GL_FLOAT, sizeof(SpriteVertex), &strip->x);
+  gl::GLTEXCOORDPOINTER(2, GL_FLOAT, sizeof(SpriteVertex), &strip->s);
+  gl::GLCOLORPOINTER(3, GL_FLOAT, sizeof(SpriteVertex), &strip->r);
+}
+
+void sprite_arrays_off() {
+  gl::GLDISABLECLIENTSTATE(GL_VERTEX_ARRAY);
+  gl::GLDISABLECLIENTSTATE(GL_TEXTURE_COORD_ARRAY);
+  gl::GLDISABLECLIENTSTATE(GL_COLOR_ARRAY);
+}
 
 // ---- objects ----------------------------------------------------------------------
 

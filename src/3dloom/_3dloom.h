@@ -84,6 +84,26 @@ void _3DL_RENDEROBJECTFLAREMAP(_3DL_SCENE& SCENE, int32_t INDEX, float FRAME);
 // Draws every flare sprite over everything, tinted by its TEMPCOLOR.
 void _3DL_RENDERFLARES(_3DL_SCENE& SCENE, float FRAME);
 
+// ---- Sprite strips ----------------------------------------------------------
+
+// Camera-facing sprites go to GL as one triangle strip from one client
+// array rather than an immediate-mode strip each; for additive sprites the
+// order does not change the picture. Sprites are joined by two repeated
+// vertices, so each keeps its own two triangles in their order and the joins
+// have no area.
+struct SpriteVertex {
+  float x, y, z, s, t, r, g, b;
+};
+inline constexpr int32_t SPRITE_VERTICES = 6;  // four corners, two to join the next
+
+// Appends the sprite at P reaching SIZE along R and U to the COUNT vertices
+// of STRIP; returns the new count.
+int32_t append_sprite(SpriteVertex* strip, int32_t count, _3DL_VECTOR p, _3DL_VECTOR r, _3DL_VECTOR u, float size,
+                      _3DL_RGB colour);
+// Vertex, texture-coordinate and colour arrays on, pointing at STRIP; and off.
+void sprite_arrays_on(const SpriteVertex* strip);
+void sprite_arrays_off();
+
 // ---- Frame-buffer texture ---------------------------------------------------
 
 // Creates the 256 x 256 RGBA texture with linear filters.

@@ -113,35 +113,20 @@ Vec3 mocap_position(int control, int64_t frame) {
   return {p.X, p.Y, p.Z};
 }
 
-// The figure and its nine trails go to GL as one triangle strip from one
-// client array rather than 800 immediate-mode strips: the sprites add up
-// without depth testing, so one draw gives the same picture. Each sprite
-// keeps its own two triangles at an even offset; the two repeated vertices
-// that join it to the next have no area.
-struct FigureVertex {
-  GLfloat x, y, z, s, t, r, g, b;
-};
+// The figure and its nine trails go to GL as one sprite strip rather than
+// 800 immediate-mode strips: the sprites add up without depth testing, so
+// one draw gives the same picture.
 constexpr int FIGURE_FRAMES = 10;  // the current frame and nine trail frames
-constexpr int FIGURE_VERTICES = MOCAP_CONTROLS * FIGURE_FRAMES * 6;
-FigureVertex g_figure[FIGURE_VERTICES];
+constexpr int FIGURE_VERTICES = MOCAP_CONTROLS * FIGURE_FRAMES * loom::SPRITE_VERTICES;
+loom::SpriteVertex g_figure[FIGURE_VERTICES];
+
+loom::_3DL_VECTOR as_vector(const Vec3& v) { return {v.x, v.y, v.z}; }
 
 // Appends the 80 sprites of FRAME in colour GREY; returns the vertex count.
 int figure_sprites(int count, int64_t frame, const Vec3& R, const Vec3& U, float grey) {
   for (int i = 0; i < MOCAP_CONTROLS; ++i) {
-    const Vec3 P = mocap_position(i, frame);
-    const float s = static_cast<float>(MOCAPSIZE[i]);
-    const FigureVertex corners[4] = {
-        {P.x - s * R.x, P.y - s * R.y, P.z - s * R.z, 0, 0, grey, grey, grey},
-        {P.x - s * U.x, P.y - s * U.y, P.z - s * U.z, 1, 0, grey, grey, grey},
-        {P.x + s * U.x, P.y + s * U.y, P.z + s * U.z, 0, 1, grey, grey, grey},
-        {P.x + s * R.x, P.y + s * R.y, P.z + s * R.z, 1, 1, grey, grey, grey},
-    };
-    if (count > 0) {
-      g_figure[count] = g_figure[count - 1];
-      g_figure[count + 1] = corners[0];
-      count += 2;
-    }
-    for (const FigureVertex& v : corners) g_figure[count++] = v;
+    count = loom::append_sprite(g_figure, count, as_vector(mocap_position(i, frame)), as_vector(R), as_vector(U),
+                                static_cast<float>(MOCAPSIZE[i]), {grey, grey, grey});
   }
   return count;
 }
@@ -153,16 +138,9 @@ void draw_figure(int64_t k, const Vec3& R, const Vec3& U) {
     grey = (9 - j) / 55.0f;
     count = figure_sprites(count, k - j, R, U, grey);
   }
-  gl::GLENABLECLIENTSTATE(GL_VERTEX_ARRAY);
-  gl::GLENABLECLIENTSTATE(GL_TEXTURE_COORD_ARRAY);
-  gl::GLENABLECLIENTSTATE(GL_COLOR_ARRAY);
-  gl::GLVERTEXPOINTER(3, GL_FLOAT, sizeof(FigureVertex), &g_figure[0].x);
-  gl::GLTEXCOORDPOINTER(2, GL_FLOAT, sizeof(FigureVertex), &g_figure[0].s);
-  gl::GLCOLORPOINTER(3, GL_FLOAT, sizeof(FigureVertex), &g_figure[0].r);
+  loom::sprite_arrays_on(g_figure);
   gl::GLDRAWARRAYS(GL_TRIANGLE_STRIP, 0, count);
-  gl::GLDISABLECLIENTSTATE(GL_VERTEX_ARRAY);
-  gl::GLDISABLECLIENTSTATE(GL_TEXTURE_COORD_ARRAY);
-  gl::GLDISABLECLIENTSTATE(GL_COLOR_ARRAY);
+  loom::sprite_arrays_off();
   // What the last sprite left: the last trail's grey and texture coordinate.
   gl::GLCOLOR3F(grey, grey, grey);
   gl::GLTEXCOORD2F(1, 1);
