@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 
 #include "gl/gl.h"
 #include "kivutils/cpu.h"
@@ -25,21 +26,16 @@ constexpr const char* PLATFORM_WORD = "Linux;";
 #endif
 
 struct PartRate {
-  const char* label;
   const int32_t* frames;
   double seconds;
 };
 
+// In the order of PART_NAMES.
 const PartRate PART_RATES[] = {
-    {"Part 1 (low poly #1)    : ", &PART1FPS, 29.2},
-    {"Part 2 (low poly #2)    : ", &PART2FPS, 26.8},
-    {"Part 3 (low poly #3)    : ", &PART3FPS, 47.4},
-    {"Part 4 (blending)       : ", &PART4FPS, 14.8},
-    {"Part 5 (high poly #1)   : ", &PART5FPS, 43.7},
-    {"Part 6 (high poly #2)   : ", &PART6FPS, 43.1},
-    {"Part 7 (motion capture) : ", &PART7FPS, 59.0},
-    {"Part 8 (fillrate)       : ", &PART8FPS, 18.0},
+    {&PART1FPS, 29.2}, {&PART2FPS, 26.8}, {&PART3FPS, 47.4}, {&PART4FPS, 14.8},
+    {&PART5FPS, 43.7}, {&PART6FPS, 43.1}, {&PART7FPS, 59.0}, {&PART8FPS, 18.0},
 };
+static_assert(std::size(PART_RATES) == std::size(PART_NAMES));
 constexpr double OVERALL_SECONDS = 282.0;
 
 std::string gl_string(GLenum name) {
@@ -98,7 +94,10 @@ std::string create_benchmark_file(kivutils::RtFile& file, const std::string& nam
   // Once a file went elsewhere the rest follow it, so the results stay together.
   if (g_elsewhere.empty() && kivutils::rt_rewrite_try(file, name)) return name;
   const std::string folder = user_data_folder();
-  if (folder.empty()) kivutils::rt_rewrite(file, name);  // nowhere else: the usual error
+  if (folder.empty()) {  // nowhere else: the usual error
+    kivutils::rt_rewrite(file, name);
+    return name;
+  }
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   const std::string path = (std::filesystem::path(folder) / name).string();
@@ -141,8 +140,10 @@ std::vector<std::string> benchmark_report_lines(const std::string& result_line) 
       "Texture quality  : " + quality_name(),
       " ",
   };
-  for (const PartRate& part : PART_RATES) {
-    lines.push_back(part.label + frame_rate_text(*part.frames, part.seconds) + " fps");
+  for (std::size_t i = 0; i < std::size(PART_RATES); ++i) {
+    std::string label = PART_NAMES[i];
+    label.resize(24, ' ');  // the rates line up after the longest name
+    lines.push_back(label + ": " + frame_rate_text(*PART_RATES[i].frames, PART_RATES[i].seconds) + " fps");
   }
   lines.push_back(" ");
   lines.push_back("Overall                 : " + frame_rate_text(RENDEREDFRAMES, OVERALL_SECONDS) +

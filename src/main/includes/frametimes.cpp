@@ -33,12 +33,13 @@ struct FrameLog {
 };
 FrameLog g_log;
 
-const char* const PART_NAMES[] = {
-    "(after the end)",      "Part 1 (low poly #1)",  "Part 2 (low poly #2)",   "Part 3 (low poly #3)",
-    "Part 4 (blending)",    "Part 5 (high poly #1)", "Part 6 (high poly #2)",  "Part 7 (motion capture)",
-    "Part 8 (fillrate)",    "Synthesiser",
-};
-constexpr int PART_SLOTS = 10;
+// What a summary row calls the frames of a FrameRecord's part.
+const char* slot_name(int part) {
+  if (part == FRAME_SYNTH) return "Synthesiser";
+  if (part >= 1 && part <= 8) return PART_NAMES[part - 1];
+  return "(after the end)";
+}
+constexpr int PART_SLOTS = FRAME_SYNTH + 1;
 
 void close_frame(Clock::time_point now) {
   if (!g_log.open) return;
@@ -116,7 +117,7 @@ std::vector<std::string> frame_summary_lines() {
       padded("1% low fps", 13, false) + padded("99th pct ms", 14, false) + padded("worst ms", 10, false)};
   // Timeline parts in order, then the synthesiser and frames past the end.
   for (int part : {1, 2, 3, 4, 5, 6, 7, 8, int{FRAME_SYNTH}, int{FRAME_NO_PART}}) {
-    if (!by_part[part].empty()) lines.push_back(summary_row(PART_NAMES[part], summarize_frame_times(by_part[part])));
+    if (!by_part[part].empty()) lines.push_back(summary_row(slot_name(part), summarize_frame_times(by_part[part])));
   }
   lines.push_back(summary_row("Overall", summarize_frame_times(all)));
   return lines;
