@@ -50,6 +50,7 @@ struct ClockSync {
   bool follow = false;                            // correct the clock, not just measure
   bool correcting = false;
   int32_t loop_start = -1, loop_end = -1;  // ms, -1: no loop
+  bool loop_refused = false;               // the clock loops, the music cannot
   double av_offset_ms = 0;
   double latency_ms = 0;
   double offset_ms = 0;  // clock minus playback at the last frame
@@ -86,12 +87,12 @@ std::string ms_text(double ms) {
 // for sample, so the seam has neither a gap nor a click. Set before the
 // buffer is attached to the source.
 void set_loop_points() {
-  SYNC.loop_start = SYNC.loop_end = -1;
   int32_t start = 0, end = 0;
   if (!kivutils::play_loop(start, end)) return;
   auto buffer_iv = al_proc<ALBUFFERIV_PROC>("alBufferiv");
   if (!extension("AL_SOFT_loop_points") || buffer_iv == nullptr) {
     logger::LOG("[al] no AL_SOFT_loop_points: the music does not loop with the picture");
+    SYNC.loop_refused = true;
     return;
   }
   const ALint points[2] = {sample_frames(start), sample_frames(end)};
@@ -99,6 +100,7 @@ void set_loop_points() {
   buffer_iv(BUFFER, AL_LOOP_POINTS_SOFT, points);
   if (al::ALGETERROR() != AL_NO_ERROR) {
     logger::LOG("[al] the loop lies outside the music: the music does not loop with the picture");
+    SYNC.loop_refused = true;
     return;
   }
   SYNC.loop_start = start;
@@ -107,22 +109,21 @@ void set_loop_points() {
 
 // After the play: the clock was reset to the start as the music began; it
 // goes back by the output latency (the start is heard that much later) and
-// by av_offset.
+// by av_offset. Where the clock loops and the music cannot, the two part at
+// every seam: following the music would pull the clock for ever.
 void start_clock_sync() {
-  const int32_t loop_start = SYNC.loop_start, loop_end = SYNC.loop_end;
-  SYNC = ClockSync{};
-  SYNC.loop_start = loop_start;
-  SYNC.loop_end = loop_end;
   SYNC.av_offset_ms = kivutils::av_offset();
   SYNC.get_sourcedv =
       extension("AL_SOFT_source_latency") ? al_proc<ALGETSOURCEDVSOFT_PROC>("alGetSourcedvSOFT") : nullptr;
-  SYNC.follow = SYNC.get_sourcedv != nullptr && kivutils::av_sync();
+  SYNC.follow = SYNC.get_sourcedv != nullptr && kivutils::av_sync() && !SYNC.loop_refused;
   if (SYNC.get_sourcedv != nullptr) {
     ALdouble values[2] = {0, 0};
     SYNC.get_sourcedv(SOURCE, AL_SEC_OFFSET_LATENCY_SOFT, values);
     SYNC.latency_ms = values[1] * 1000.0;
-    logger::LOG("[al] output latency " + ms_text(SYNC.latency_ms) +
-                (SYNC.follow ? ": the clock follows what is heard" : ", measured only (av_sync = 0)"));
+    const char* how = SYNC.follow           ? ": the clock follows what is heard"
+                      : SYNC.loop_refused ? ", measured only (the music does not loop)"
+                                          : ", measured only (av_sync = 0)";
+    logger::LOG("[al] output latency " + ms_text(SYNC.latency_ms) + how);
   } else {
     logger::LOG("[al] the output reports no latency: the clock runs free");
   }
@@ -207,6 +208,7 @@ void SSLOAD(std::string_view NAME) {
 
 void SSPLAY() {
   if (!SOUNDISNEEDED) return;
+  SYNC = ClockSync{};
   set_loop_points();
   al::ALGENSOURCES(1, &SOURCE);
   al::ALSOURCEF(SOURCE, AL_PITCH, 1.0f);
