@@ -443,16 +443,24 @@ void spawn_all(_3DL_SCENE& scene, float frame) {
 
 // Particle sprites go to GL as one strip per texture (additive blending
 // without depth writes gives the same picture in any order).
-constexpr int32_t SPRITE_TEXTURES = 32;  // textures batched per call; more are drawn one run at a time
-
-// Made when a pool is made, never in the frame.
-std::vector<SpriteVertex> g_sprite_vertices;
-
 struct SpriteBatch {
   GLuint texture = 0;
   int32_t first = 0;  // first vertex in g_sprite_vertices
-  int32_t count = 0;  // vertices written
+  int32_t count = 0;  // vertices written, or live particles while planning
 };
+
+// Made when a pool is made, never in the frame. A particle's texture is its
+// emitter object's, so there is at most a batch per object, and the batch of
+// an object is found once a frame.
+std::vector<SpriteVertex> g_sprite_vertices;
+std::vector<SpriteBatch> g_batches;
+std::vector<int32_t> g_batch_of;  // per object: its batch this frame, -1: none yet
+
+void make_room_for_batches(int32_t objects) {
+  const std::size_t n = static_cast<std::size_t>(std::max(objects, 0));
+  if (g_batches.size() < n) g_batches.resize(n);
+  if (g_batch_of.size() < n) g_batch_of.resize(n);
+}
 
 void put_sprite(SpriteBatch& batch, const SpriteBasis& b, _3DL_VECTOR p, float size, _3DL_RGB c) {
   batch.count = append_sprite(&g_sprite_vertices[static_cast<std::size_t>(batch.first)], batch.count, p, b.r, b.u,
@@ -485,37 +493,41 @@ void advance(_3DL_PARTICLE& p) {
   if (p.POWER <= 0.0f) p.DELETED = 1;
 }
 
+// The batch of OBJECT's particles, made when the object first shows up;
+// objects that share a texture share a batch.
+int32_t batch_of(const _3DL_SCENE& scene, int32_t object, int32_t& used) {
+  int32_t& k = g_batch_of[static_cast<std::size_t>(object)];
+  if (k >= 0) return k;
+  const GLuint texture = static_cast<GLuint>(scene.OBJ[object].PARTICLE.TEXTURE);
+  k = 0;
+  while (k < used && g_batches[static_cast<std::size_t>(k)].texture != texture) ++k;
+  if (k == used) g_batches[static_cast<std::size_t>(used++)] = {texture, 0, 0};
+  return k;
+}
+
 // Room in g_sprite_vertices for every live particle, split by texture in
-// the order the textures first appear. False when there are more textures
-// than batches.
-bool plan_batches(const _3DL_SCENE& scene, SpriteBatch* batches, int32_t& used) {
-  int32_t live[SPRITE_TEXTURES] = {};
-  used = 0;
+// the order the textures first appear; returns the number of batches.
+int32_t plan_batches(const _3DL_SCENE& scene) {
+  std::fill_n(g_batch_of.begin(), scene.OBJECTS, -1);
+  int32_t used = 0;
   for (int32_t i = 0; i < scene.PARTICLES; ++i) {
     const _3DL_PARTICLE& p = scene.PARTICLE[i];
-    if (p.DELETED) continue;
-    const GLuint texture = static_cast<GLuint>(scene.OBJ[p.SOURCE].PARTICLE.TEXTURE);
-    int32_t k = 0;
-    while (k < used && batches[k].texture != texture) ++k;
-    if (k == used) {
-      if (used == SPRITE_TEXTURES) return false;
-      batches[used++] = {texture, 0, 0};
-    }
-    ++live[k];
+    if (!p.DELETED) ++g_batches[static_cast<std::size_t>(batch_of(scene, p.SOURCE, used))].count;
   }
   int32_t first = 0;
   for (int32_t k = 0; k < used; ++k) {
-    batches[k].first = first;
-    first += live[k] * SPRITE_VERTICES;
+    SpriteBatch& batch = g_batches[static_cast<std::size_t>(k)];
+    const int32_t live = batch.count;
+    batch.first = first;
+    batch.count = 0;
+    first += live * SPRITE_VERTICES;
   }
-  return true;
+  return used;
 }
 
 void draw_and_advance(_3DL_SCENE& scene, const SpriteBasis& basis) {
-  SpriteBatch batches[SPRITE_TEXTURES];
-  int32_t used = 0;
-  const bool batched = plan_batches(scene, batches, used);
-  if (!batched) used = 1;  // then runs of one texture in pool order, each drawn as it ends
+  make_room_for_batches(scene.OBJECTS);  // made with the pool already; here for a scene that grew
+  const int32_t used = plan_batches(scene);
   sprite_arrays_on(g_sprite_vertices.data());
   const _3DL_PARTICLE* last = nullptr;
   _3DL_RGB last_colour{};
@@ -523,21 +535,14 @@ void draw_and_advance(_3DL_SCENE& scene, const SpriteBasis& basis) {
     _3DL_PARTICLE& p = scene.PARTICLE[i];
     if (p.DELETED) continue;
     const _3DL_PARTICLEDATA& e = scene.OBJ[p.SOURCE].PARTICLE;
-    const GLuint texture = static_cast<GLuint>(e.TEXTURE);
-    int32_t k = 0;
-    if (batched) {
-      while (batches[k].texture != texture) ++k;
-    } else if (batches[0].texture != texture) {
-      draw_sprite_batch(batches[0]);
-      batches[0] = {texture, 0, 0};
-    }
     float size = 0.0f;
     sprite_look(p, e, size, last_colour);
-    put_sprite(batches[k], basis, p.POS, size, last_colour);
+    put_sprite(g_batches[static_cast<std::size_t>(g_batch_of[static_cast<std::size_t>(p.SOURCE)])], basis, p.POS,
+               size, last_colour);
     last = &p;
     advance(p);
   }
-  for (int32_t k = 0; k < used; ++k) draw_sprite_batch(batches[k]);
+  for (int32_t k = 0; k < used; ++k) draw_sprite_batch(g_batches[static_cast<std::size_t>(k)]);
   sprite_arrays_off();
   if (last == nullptr) return;
   // Leave what one strip per sprite left: the last sprite's texture, colour
@@ -794,6 +799,7 @@ void _3DL_GENPARTICLES(_3DL_SCENE& SCENE, int32_t COUNT) {
   for (int32_t i = 0; i < SCENE.PARTICLES; ++i) SCENE.PARTICLE[i].DELETED = 1;
   const std::size_t vertices = static_cast<std::size_t>(SCENE.PARTICLES) * SPRITE_VERTICES;
   if (g_sprite_vertices.size() < vertices) g_sprite_vertices.resize(vertices);
+  make_room_for_batches(SCENE.OBJECTS);
 }
 
 void _3DL_FREEPARTICLES(_3DL_SCENE& SCENE) {

@@ -119,6 +119,40 @@ TEST_F(Particles, InterleavedTexturesAllShowAndTheLastSpriteLeavesItsState) {
   release(s);
 }
 
+// Many emitters, each with its own texture except two that share one: every
+// sprite is drawn once, a shared texture shows in both places, and the state
+// left is the last sprite's.
+TEST_F(Particles, ManyTexturesAndASharedOneAllShow) {
+  constexpr int kEmitters = 40;
+  _3DL_SCENE s = side_scene("many", kEmitters);
+  const int32_t red = txman::TXMAN_LOAD(solid_image("red.png", 255, 0, 0), txman::MIPMAP_LINEAR);
+  const int32_t blue = txman::TXMAN_LOAD(solid_image("blue.png", 0, 0, 255), txman::MIPMAP_LINEAR);
+  for (int i = 0; i < kEmitters; ++i) {
+    const int32_t black =
+        txman::TXMAN_LOAD(solid_image("black" + std::to_string(i) + ".png", 0, 0, 0), txman::MIPMAP_LINEAR);
+    emitter(s.OBJ[i], black, 1, 1.0f, 0.25f);
+  }
+  s.OBJ[5].PARTICLE.TEXTURE = red;  // above the centre
+  s.OBJ[5].POS = {0, 0, 3};
+  s.OBJ[38].PARTICLE.TEXTURE = red;  // below
+  s.OBJ[38].POS = {0, 0, -3};
+  s.OBJ[kEmitters - 1].PARTICLE.TEXTURE = blue;  // at the centre, last in the pool
+  loom::_3DL_GENPARTICLES(s, kEmitters);
+  set_camera(s);
+  const int32_t before = loom::_3DL_RENDERED_PARTICLE;
+  loom::_3DL_RENDERPARTICLES(s, 0.0f);
+  EXPECT_EQ(loom::_3DL_RENDERED_PARTICLE - before, kEmitters);
+  const int cx = window_width() / 2, cy = window_height() / 2;
+  EXPECT_GT(pixel(cx, cy + 72).r, 0.5f);
+  EXPECT_GT(pixel(cx, cy - 72).r, 0.5f);
+  EXPECT_GT(pixel(cx, cy).b, 0.5f);
+  EXPECT_LT(pixel(cx, cy).r, 0.05f);
+  GLint texture = 0;
+  gl::GLGETINTEGERV(GL_TEXTURE_BINDING_2D, &texture);
+  EXPECT_EQ(texture, blue);
+  release(s);
+}
+
 TEST_F(Particles, FadeFlagsScaleColourAndSizeInTheirOrder) {
   // Drawn at power 0.25 of 1 (its fourth draw): f = 0.25, g = 0.75.
   struct Case {
