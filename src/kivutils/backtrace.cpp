@@ -104,11 +104,16 @@ struct RawLog {
     if (fd >= 0) ::close(fd);
   }
   bool open() const { return fd >= 0; }
+  // The file is opened binary and gets the platform's line end; standard
+  // output is in text mode on Windows and turns "\n" into CR LF itself.
   void line(const LogLine& line) const {
-    for (int target : {fd, console ? STDOUT_FD : -1}) {
-      if (target < 0) continue;
-      write_all(target, line.text, line.length);
-      write_all(target, LINE_END, std::strlen(LINE_END));
+    if (fd >= 0) {
+      write_all(fd, line.text, line.length);
+      write_all(fd, LINE_END, std::strlen(LINE_END));
+    }
+    if (console) {
+      write_all(STDOUT_FD, line.text, line.length);
+      write_all(STDOUT_FD, "\n", 1);
     }
   }
 };
@@ -155,12 +160,12 @@ int capture_frames(void** frames, int max_frames, void* FRAME) {
   (void)FRAME;
   return ::backtrace(frames, max_frames);
 #else
-  // Frames lie at strictly rising addresses; each holds the caller's frame
-  // and the return address.
+  // Frames lie at strictly rising addresses inside the thread's stack; each
+  // holds the caller's frame and the return address.
   auto** bp = static_cast<void**>(FRAME);
   void** prev = bp - 1;
   int count = 0;
-  for (; bp != nullptr && bp > prev && count < max_frames; ++count) {
+  for (; bp != nullptr && bp > prev && frame_in_stack(bp) && count < max_frames; ++count) {
     frames[count] = bp[1];
     prev = bp;
     bp = static_cast<void**>(bp[0]);
@@ -178,6 +183,10 @@ void write_fault_log(int32_t ERRNO, void* ADDRESS, void* const* frames, int coun
     if (frames[i] != nullptr) log.line(describe_address(frames[i]));
   }
   log.line(LogLine().add("--- [backtrace] ---"));
+}
+
+void end_off_the_main_thread() {
+  if (!on_main_thread()) end_fault_at_once();
 }
 
 void finish_fault_report() { end_with_message(RUNTIME_ERROR_MESSAGE, EXIT_CODE_RUNTIME_ERROR); }
@@ -207,6 +216,7 @@ void MYERRORPROC(int32_t ERRNO, void* ADDRESS, void* FRAME) {
   void* frames[BACKTRACE_MAX_FRAMES];
   const int count = capture_frames(frames, BACKTRACE_MAX_FRAMES, FRAME);
   write_fault_log(ERRNO, ADDRESS, frames, count);
+  end_off_the_main_thread();
   finish_fault_report();
 }
 

@@ -11,12 +11,16 @@
 // fault may have hit inside malloc with its lock held, or on a stack that is
 // used up. The report is therefore split, and each platform file uses the same
 // pieces in the same order:
-//   1. begin_fault_report: guards against a second fault and starts the
-//      watchdog; a second fault or a stuck shutdown ends the program at once.
+//   1. begin_fault_report: guards against a second fault and arms the
+//      watchdog (started idle at install time: the handler creates nothing);
+//      a second fault or a stuck shutdown ends the program at once.
 //   2. capture_frames and write_fault_log: the lines go to the log with plain
-//      writes into fixed buffers, no allocation and no lock of ours.
+//      writes into fixed buffers, no allocation and no lock of ours; then
+//      end_off_the_main_thread.
 //   3. Leave the handler and call finish_fault_report in ordinary context (on
 //      POSIX on a stack of its own): the message box and the shutdown.
+// MYERRORPROC takes the same steps in ordinary context; so does abort() on
+// Windows, whose C run-time calls the SIGABRT handler on the aborting thread.
 // end_fault_at_once is the road when step 3 cannot be taken or hangs: the
 // message on stderr, a line in the log, status EXIT_CODE_RUNTIME_ERROR.
 #pragma once
@@ -53,6 +57,10 @@ int capture_frames(void** frames, int max_frames, void* FRAME);
 // The separator, "runtime error N at ADDRESS", one line per frame and the
 // separator again, when logging is on.
 void write_fault_log(int32_t ERRNO, void* ADDRESS, void* const* frames, int count);
+// The window, the GL context and the exit procedures belong to the main
+// thread: a report on any other one (std::terminate on a library's thread, a
+// fault in a driver's or the sound mixer's) ends at once after its log lines.
+void end_off_the_main_thread();
 // The message box and the orderly shutdown. Ordinary context only.
 [[noreturn]] void finish_fault_report();
 // Ends at once: the message on stderr unless the message box already had it.
@@ -64,6 +72,11 @@ void resume_fault_watchdog();
 
 // ---- provided by the platform file (backtrace_posix.cpp, backtrace_win32.cpp)
 void install_fault_handlers();
-void arm_fault_watchdog(unsigned seconds);  // 0 stops it
+void arm_fault_watchdog(unsigned seconds);  // 0 stops it; async-signal-safe
+bool on_main_thread();
+// Whether the two words at FRAME (the caller's frame and the return address)
+// may be read by the frame-pointer walk: a fault in code built without frame
+// pointers leaves the register holding anything.
+bool frame_in_stack(const void* FRAME);
 
 }  // namespace kivutils

@@ -44,16 +44,6 @@ void* signal_pc(void* context) {
 #endif
 }
 
-// The window, the GL context and the exit procedures belong to the main
-// thread; a fault on another one (a driver's or the sound mixer's) ends at once.
-bool on_main_thread() {
-#ifdef SYS_gettid
-  return syscall(SYS_gettid) == getpid();
-#else
-  return true;
-#endif
-}
-
 alignas(16) char alternate_stack[64 * 1024];
 // The report runs here: the faulting stack may be used up, and the shutdown
 // (GL and OpenAL teardown, closing libraries) needs more than the handler's.
@@ -67,7 +57,7 @@ void on_fault(int signal_number, siginfo_t* info, void* context) {
   void* frames[BACKTRACE_MAX_FRAMES];
   const int count = capture_frames(frames, BACKTRACE_MAX_FRAMES, __builtin_frame_address(0));
   write_fault_log(signal_error_code(signal_number, info->si_code), signal_pc(context), frames, count);
-  if (!on_main_thread()) end_fault_at_once();
+  end_off_the_main_thread();
   // Leaves the handler for good; the signal mask becomes the one of start-up.
   setcontext(&report_context);
   end_fault_at_once();
@@ -108,5 +98,18 @@ void install_fault_handlers() {
 }
 
 void arm_fault_watchdog(unsigned seconds) { alarm(seconds); }
+
+// A plain system call: safe inside a signal handler.
+bool on_main_thread() {
+#ifdef SYS_gettid
+  return syscall(SYS_gettid) == getpid();
+#else
+  return true;
+#endif
+}
+
+// glibc's unwinder takes the back-trace; the frame-pointer walk (other C
+// libraries) stops only at a null or falling frame, as it always has.
+bool frame_in_stack(const void*) { return true; }
 
 }  // namespace kivutils

@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <thread>
 
 #include "gl/gl.h"
 #include "gl/glu.h"
@@ -123,6 +125,7 @@ int main(int argc, char** argv) {
     *nowhere = 1;
   }
   if (scenario == "fpe") std::printf("%d\n", divide(1, 0));
+  if (scenario == "terminate-on-a-thread") std::thread([] { std::terminate(); }).join();
   if (scenario == "gl-without-gl") {
     // A library that is not GL at all lacks every entry point.
     gl::INITGLFROMLIBRARY("libz.so.1");

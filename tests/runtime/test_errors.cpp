@@ -67,3 +67,23 @@ TEST(RuntimeError, WithoutLoggingOnlyTheMessageAndAnOrderlyEnd) {
   EXPECT_EQ(probe.result.err, MESSAGE + "\n");
   EXPECT_FALSE(probe.has("debug.log"));
 }
+
+// std::terminate on a thread other than the main one (a library's): the
+// report reaches the log, then the program ends at once without the shutdown,
+// which belongs to the main thread (still waiting for the other one here).
+TEST(RuntimeError, TerminateOnAnotherThreadLogsTheReportAndEndsAtOnce) {
+  ProbeRun probe;
+  run_probe(probe, {"terminate-on-a-thread", "", "-v"});
+  EXPECT_FALSE(probe.result.timed_out);
+  EXPECT_EQ(probe.result.status, kivutils::EXIT_CODE_RUNTIME_ERROR);
+  EXPECT_EQ(probe.result.err, MESSAGE + "\n");
+  const std::vector<std::string> lines = probe.log_lines();
+  const auto report = std::find(lines.begin(), lines.end(), "--- [backtrace] ---");
+  ASSERT_NE(report, lines.end());
+  ASSERT_LT(report + 1, lines.end());
+  EXPECT_EQ(report[1].rfind("runtime error 217 at ", 0), 0u) << report[1];
+  EXPECT_TRUE(std::none_of(report, lines.end(),
+                          [](const std::string& line) { return line.rfind("[exit] call : ", 0) == 0; }))
+      << "the shutdown ran on the other thread:\n" << probe.log();
+  EXPECT_EQ(lines.back(), "[exit] ended at once after a run-time error");
+}

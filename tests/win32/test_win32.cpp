@@ -283,18 +283,26 @@ struct FaultCase {
   const char* error;  // the run-time error number in the report
 };
 
+// Processor faults through the unhandled-exception filter, abort() through
+// the C run-time's SIGABRT handler (without one it ends with status 3 and no
+// report), an uncaught exception through std::terminate.
 TEST(WindowsFailures, ProcessorFaultsReachTheRunTimeErrorReport) {
   SKIP_WITHOUT_WINE();
   if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
   if (nj::test::read_file(package_dir() + "/nightjar.exe").find("NIGHTJAR_TEST_FAULT") == std::string::npos)
     GTEST_SKIP() << "the package raises no faults (NIGHTJAR_WIN32_TEST_FAULTS=ON ./package.sh win32)";
-  for (const FaultCase& fault : {FaultCase{"segv", "216"}, FaultCase{"divide", "200"}}) {
+  for (const FaultCase& fault : {FaultCase{"segv", "216"}, FaultCase{"divide", "200"}, FaultCase{"abort", "227"},
+                                 FaultCase{"exception", "217"}}) {
     WinePackage package;
-    const RunResult result = run_wine(package, {"-v"}, {{"NIGHTJAR_TEST_FAULT", fault.kind}}, 300);
+    const RunResult result = run_wine(package, {"-v", "-c"}, {{"NIGHTJAR_TEST_FAULT", fault.kind}}, 300);
     ASSERT_FALSE(result.timed_out) << fault.kind;
     EXPECT_EQ(result.status, kivutils::EXIT_CODE_RUNTIME_ERROR) << fault.kind << "\n" << result.err;
     EXPECT_NE(result.err.find("Runtime error found, please run this application"), std::string::npos)
         << fault.kind << "\n" << result.err;
+    // The console copy of the report: standard output is in text mode, which
+    // makes CR LF of a bare LF (and CR CR LF of a CR LF).
+    EXPECT_NE(result.out.find("--- [backtrace] ---\r\n"), std::string::npos) << fault.kind;
+    EXPECT_EQ(result.out.find("\r\r\n"), std::string::npos) << fault.kind;
     const std::string log = package.file("debug.log");
     EXPECT_TRUE(all_lines_end_in_crlf(log)) << fault.kind;
     const std::vector<std::string> lines = crlf_lines(log);
@@ -348,17 +356,13 @@ TEST(WindowsSound, TheSoundtrackPlaysThroughOpenAlSoftsWaveWriter) {
   SKIP_WITHOUT_WINE();
   if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
   WinePackage package;
-  nj::test::write_file(package.dir + "/alsoft.ini",
-                       "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\n[wave]\nfile=" +
-                           package.dir + "/sound.wav\n");
+  nj::test::write_file(package.dir + "/alsoft.ini", nj::test::wave_writer_config(package.dir + "/sound.wav"));
   std::map<std::string, std::string> env = SIZE_ENV;
   env["NIGHTJAR_NOSOUND"] = "0";
   env["ALSOFT_CONF"] = package.dir + "/alsoft.ini";
   nj::test::Process process = nj::test::start(WINE, wine_options(package, {"-v"}, env, 600));
   // Wait until the music runs, let it play, then ask the program to stop.
-  const std::string log_path = package.dir + "/debug.log";
-  for (int i = 0; i < 1200 && nj::test::read_file(log_path).find("[main] play demo ...") == std::string::npos; ++i)
-    usleep(250000);
+  nj::test::wait_for_text(package.dir + "/debug.log", "[main] play demo ...", 300);
   sleep(4);
   kill(process.pid, SIGINT);
   const RunResult result = nj::test::finish(process);
@@ -367,14 +371,13 @@ TEST(WindowsSound, TheSoundtrackPlaysThroughOpenAlSoftsWaveWriter) {
 
   const std::string wave = package.file("sound.wav");
   ASSERT_EQ(wave.substr(0, 4), "RIFF");
-  const std::size_t data = wave.find("data", 12);
-  ASSERT_NE(data, std::string::npos);
-  ASSERT_GT(wave.size(), data + 8 + 44100u * 4u) << "less than a second of sound";
+  const std::vector<int16_t> samples = nj::test::read_wav_samples(wave);
+  ASSERT_FALSE(samples.empty()) << "no data chunk";
+  const std::size_t second = 2 * 44100;
+  ASSERT_GT(samples.size(), second) << "less than a second of sound";
   // The device mixes silence from the start of loading; once the music plays,
   // a second of 44100 Hz stereo has the soundtrack's level.
-  const auto* samples = reinterpret_cast<const int16_t*>(wave.data() + data + 8);
-  const std::size_t count = (wave.size() - data - 8) / 2;
-  const std::size_t second = 2 * 44100;
+  const std::size_t count = samples.size();
   double loudest = 0;
   for (std::size_t start = 0; start + second <= count; start += second) {
     double energy = 0;
