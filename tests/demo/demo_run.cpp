@@ -6,6 +6,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -94,6 +97,37 @@ std::string inflate_result_record(const std::string& packed) {
   }
   record.resize(length);
   return record;
+}
+
+std::string wave_writer_config(const std::string& wav_path) {
+  return "[general]\ndrivers=wave\nfrequency=44100\nchannels=stereo\nsample-type=int16\n[wave]\nfile=" + wav_path +
+         "\n";
+}
+
+bool wait_for_text(const std::string& path, const std::string& text, int timeout_seconds) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  while (read_file(path).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+std::vector<int16_t> read_wav_samples(const std::string& bytes) {
+  std::vector<int16_t> samples;
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0) return samples;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + at + 4, 4);
+    if (bytes.compare(at, 4, "data") == 0) {
+      size = static_cast<uint32_t>(std::min<std::size_t>(size, bytes.size() - at - 8));
+      samples.resize(size / 2);
+      std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * 2);
+      break;
+    }
+    at += 8 + std::size_t{size} + (size & 1);
+  }
+  return samples;
 }
 
 }  // namespace nj::test

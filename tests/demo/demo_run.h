@@ -2,6 +2,7 @@
 // with the build's data tree, run under Xvfb, optionally in capture mode.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,20 @@ Picture load_png(const std::string& path);
 // result line behind its length byte. Empty, with a test failure naming
 // zlib's code, when it does not inflate (into twice a record's room).
 std::string inflate_result_record(const std::string& packed);
+
+// ---- sound through openal-soft's wave writer ---------------------------------
+
+// An openal-soft configuration (for ALSOFT_CONF) that mixes 44100 Hz 16-bit
+// stereo into the WAV file WAV_PATH instead of playing it.
+std::string wave_writer_config(const std::string& wav_path);
+
+// Waits until the file at PATH holds TEXT (a line of a log, say); false when
+// TIMEOUT_SECONDS passed first.
+bool wait_for_text(const std::string& path, const std::string& text, int timeout_seconds);
+
+// The interleaved 16-bit samples of a WAV file's "data" chunk, found by
+// walking the chunks; empty without one. A size that runs past the end of
+// the file gives what is there.
+std::vector<int16_t> read_wav_samples(const std::string& bytes);
 
 }  // namespace nj::test

@@ -40,23 +40,6 @@ Samples decode_soundtrack(const std::string& path) {
   return samples;
 }
 
-// The data of the 16-bit stereo WAV that the wave writer makes.
-Samples read_wav(const std::string& bytes) {
-  Samples samples;
-  for (std::size_t at = 12; at + 8 <= bytes.size();) {
-    uint32_t size = 0;
-    std::memcpy(&size, bytes.data() + at + 4, 4);
-    if (bytes.compare(at, 4, "data") == 0) {
-      size = static_cast<uint32_t>(std::min<std::size_t>(size, bytes.size() - at - 8));
-      samples.resize(size / 2);
-      std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * 2);
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return samples;
-}
-
 // Sample frame of the first sound in the recording (silence before it).
 std::size_t first_sound(const Samples& wav) {
   for (std::size_t i = 0; i < wav.size(); ++i) {
@@ -109,8 +92,7 @@ class Rehearsal : public ::testing::Test {
   // returns the recorded sound.
   Samples play(const std::map<std::string, std::string>& settings, int seconds) {
     const std::string conf = dir + "/alsoft.conf", wav = dir + "/out.wav";
-    nj::test::write_file(conf, "drivers=wave\nfrequency=44100\nchannels=stereo\nsample-type=int16\n"
-                               "[wave]\nfile=" + wav + "\n");
+    nj::test::write_file(conf, nj::test::wave_writer_config(wav));
     const std::string stage = nj::test::stage("nightjar", {.with_data = true});
     nj::test::RunOptions options;
     options.env = nj::test::quiet_environment();
@@ -123,16 +105,13 @@ class Rehearsal : public ::testing::Test {
     options.timeout_seconds = seconds + 120;
     nj::test::Process process = nj::test::start(stage + "/nightjar", options);
     // The log says when the music starts.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (nj::test::read_file(stage + "/debug.log").find("[main] play demo") == std::string::npos &&
-           std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    nj::test::wait_for_text(stage + "/debug.log", "[main] play demo", 120);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     kill(process.pid, SIGTERM);
     result = nj::test::finish(process);
     log = nj::test::read_file(stage + "/debug.log");
     nj::test::remove_tree(stage);
-    return read_wav(nj::test::read_file(wav));
+    return nj::test::read_wav_samples(nj::test::read_file(wav));
   }
 
   std::string dir, log;
