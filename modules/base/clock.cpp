@@ -127,11 +127,17 @@ void set_loop(int32_t start_ms, int32_t end_ms) {
   g_clock.loop_end_us = valid ? static_cast<int64_t>(end_ms) * 1000 : 0;
 }
 
+// Moves what the reading is counted from rather than reading the clock and
+// setting it again: the time between two readings would be lost at every
+// shift, and a stepped clock would drop the fraction of a microsecond its
+// counted steps carry.
 void shift(int32_t us) {
   if (g_clock.paused)
     g_clock.paused_us += us;
+  else if (stepped())
+    g_clock.stepped_base_us += us;
   else
-    set_running_reading(running_reading_us() + us);
+    g_clock.origin_us -= us;
 }
 
 void toggle_pause() {

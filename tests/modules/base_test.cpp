@@ -444,3 +444,32 @@ TEST_F(BaseFresh, ALoopFoldsReadingsBackIntoItAndShiftMovesTheReading) {
     EXPECT_EQ(base.GetTime(), 2900) << start << ".." << end;
   }
 }
+
+// A shift moves the reading by exactly its microseconds, as from then on: a
+// stepped clock keeps the fraction of a microsecond its counted steps carry,
+// so a music player shifting it at every frame never makes it drift.
+TEST_F(BaseFresh, ShiftingASteppedClockKeepsItOnItsExactFrames) {
+  auto ShiftTimer = base.module->get<void (*)(int32_t)>("ShiftTimer");
+  ASSERT_TRUE(ShiftTimer);
+  for (int32_t fps : {30, 7}) {
+    SCOPED_TRACE(std::to_string(fps) + " fps");
+    base.SetStepRate(fps);
+    base.ResetTimer();
+    for (int64_t k = 1; k <= 3000; ++k) {
+      base.StepTimer();
+      ShiftTimer(0);
+      ASSERT_EQ(base.GetTime(), k * 1000 / fps) << "after " << k << " steps";
+    }
+  }
+  base.SetStepRate(30);
+  base.ResetTimer();
+  base.StepTimer();
+  base.StepTimer();  // 66666.67 us
+  ShiftTimer(1000);
+  EXPECT_EQ(base.GetTime(), 67);
+  base.StepTimer();  // 101000 us
+  EXPECT_EQ(base.GetTime(), 101);
+  ShiftTimer(-2000);
+  base.StepTimer();  // 132333.33 us
+  EXPECT_EQ(base.GetTime(), 132);
+}
