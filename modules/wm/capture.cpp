@@ -10,6 +10,7 @@
 #include "platform.h"
 #include "png_file.h"
 #include "progress.h"
+#include "wm_gl.h"
 
 namespace wm_capture {
 namespace {
@@ -24,37 +25,6 @@ struct BaseClock {
   bool complete() const { return set_step_rate && set_reset_time && get_reset_count && get_time; }
 };
 
-constexpr uint32_t GL_RGB = 0x1907, GL_UNSIGNED_BYTE = 0x1401, GL_BACK = 0x0405, GL_READ_BUFFER = 0x0C02,
-                   GL_PACK_ALIGNMENT = 0x0D05, GL_PACK_ROW_LENGTH = 0x0D02, GL_PACK_SKIP_ROWS = 0x0D03,
-                   GL_PACK_SKIP_PIXELS = 0x0D04, GL_SCISSOR_TEST = 0x0C11, GL_SCISSOR_BOX = 0x0C10;
-
-// The few GL calls capture makes itself, from the library whose context is
-// current.
-struct GlCalls {
-  void(WM_GLAPI* read_pixels)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*) = nullptr;
-  void(WM_GLAPI* get_integerv)(uint32_t, int32_t*) = nullptr;
-  void(WM_GLAPI* pixel_storei)(uint32_t, int32_t) = nullptr;
-  void(WM_GLAPI* read_buffer)(uint32_t) = nullptr;
-  void(WM_GLAPI* enable)(uint32_t) = nullptr;
-  void(WM_GLAPI* disable)(uint32_t) = nullptr;
-  uint8_t(WM_GLAPI* is_enabled)(uint32_t) = nullptr;
-  void(WM_GLAPI* scissor)(int32_t, int32_t, int32_t, int32_t) = nullptr;
-
-  explicit GlCalls(void* gl) {
-    if (gl == nullptr) return;
-    read_pixels = reinterpret_cast<decltype(read_pixels)>(wm_platform::gl_symbol(gl, "glReadPixels"));
-    get_integerv = reinterpret_cast<decltype(get_integerv)>(wm_platform::gl_symbol(gl, "glGetIntegerv"));
-    pixel_storei = reinterpret_cast<decltype(pixel_storei)>(wm_platform::gl_symbol(gl, "glPixelStorei"));
-    read_buffer = reinterpret_cast<decltype(read_buffer)>(wm_platform::gl_symbol(gl, "glReadBuffer"));
-    enable = reinterpret_cast<decltype(enable)>(wm_platform::gl_symbol(gl, "glEnable"));
-    disable = reinterpret_cast<decltype(disable)>(wm_platform::gl_symbol(gl, "glDisable"));
-    is_enabled = reinterpret_cast<decltype(is_enabled)>(wm_platform::gl_symbol(gl, "glIsEnabled"));
-    scissor = reinterpret_cast<decltype(scissor)>(wm_platform::gl_symbol(gl, "glScissor"));
-  }
-  bool can_read() const { return read_pixels && get_integerv && pixel_storei && read_buffer; }
-  bool can_scissor() const { return get_integerv && enable && disable && is_enabled && scissor; }
-};
-
 // Catch-up frames are drawn with an empty scissor box: every clear and
 // triangle is still issued, so what the program carries from frame to frame
 // (particle pools, its random sequence) advances exactly as in a run from
@@ -62,8 +32,8 @@ struct GlCalls {
 // test itself, so turning it on around the catch-up changes nothing else.
 struct CheapDrawing {
   bool on = false;
-  uint8_t was_enabled = 0;
-  int32_t box[4] = {0, 0, 0, 0};
+  GLboolean was_enabled = GL_FALSE;
+  GLint box[4] = {0, 0, 0, 0};
 };
 
 // The program's start-up reset and the one at the music start.
@@ -85,7 +55,7 @@ struct CaptureState {
   int64_t frames_written = 0;
   int64_t loading_written = 0;
   std::string error;
-  std::vector<uint8_t> pixels;
+  std::vector<uint8_t> pixels;  // the last frame read, bottom row first; keeps its capacity
   CheapDrawing cheap;
   wm_progress::Progress progress;
 };
@@ -94,10 +64,10 @@ CaptureState g_capture;
 
 BaseClock find_base_clock() {
   BaseClock clock;
-  clock.set_step_rate = reinterpret_cast<decltype(clock.set_step_rate)>(wm_platform::base_symbol("SetStepRate"));
-  clock.set_reset_time = reinterpret_cast<decltype(clock.set_reset_time)>(wm_platform::base_symbol("SetResetTime"));
-  clock.get_reset_count = reinterpret_cast<decltype(clock.get_reset_count)>(wm_platform::base_symbol("GetResetCount"));
-  clock.get_time = reinterpret_cast<decltype(clock.get_time)>(wm_platform::base_symbol("GetTime"));
+  clock.set_step_rate = wm_platform::base_entry<decltype(clock.set_step_rate)>("SetStepRate");
+  clock.set_reset_time = wm_platform::base_entry<decltype(clock.set_reset_time)>("SetResetTime");
+  clock.get_reset_count = wm_platform::base_entry<decltype(clock.get_reset_count)>("GetResetCount");
+  clock.get_time = wm_platform::base_entry<decltype(clock.get_time)>("GetTime");
   return clock;
 }
 
@@ -161,45 +131,40 @@ void finish(const std::string& error) {
   wm_exit::request();
 }
 
-// Reads the back buffer as RGB rows, top row first, leaving the GL state
-// as it was.
-bool read_back_buffer(void* gl_library) {
-  GlCalls gl(gl_library);
-  if (!gl.can_read()) return false;
-  const int32_t w = g_capture.width, h = g_capture.height;
-  int32_t read_buffer = 0, alignment = 0, row_length = 0, skip_rows = 0, skip_pixels = 0;
-  gl.get_integerv(GL_READ_BUFFER, &read_buffer);
-  gl.get_integerv(GL_PACK_ALIGNMENT, &alignment);
-  gl.get_integerv(GL_PACK_ROW_LENGTH, &row_length);
-  gl.get_integerv(GL_PACK_SKIP_ROWS, &skip_rows);
-  gl.get_integerv(GL_PACK_SKIP_PIXELS, &skip_pixels);
-  gl.read_buffer(GL_BACK);
-  gl.pixel_storei(GL_PACK_ALIGNMENT, 1);
-  gl.pixel_storei(GL_PACK_ROW_LENGTH, 0);
-  gl.pixel_storei(GL_PACK_SKIP_ROWS, 0);
-  gl.pixel_storei(GL_PACK_SKIP_PIXELS, 0);
-  const size_t row = static_cast<size_t>(w) * 3;
-  std::vector<uint8_t> bottom_up(row * static_cast<size_t>(h));
-  gl.read_pixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
-  gl.read_buffer(static_cast<uint32_t>(read_buffer));
-  gl.pixel_storei(GL_PACK_ALIGNMENT, alignment);
-  gl.pixel_storei(GL_PACK_ROW_LENGTH, row_length);
-  gl.pixel_storei(GL_PACK_SKIP_ROWS, skip_rows);
-  gl.pixel_storei(GL_PACK_SKIP_PIXELS, skip_pixels);
-  // GL's first row is the bottom one.
-  g_capture.pixels.resize(bottom_up.size());
-  for (int32_t y = 0; y < h; ++y)
-    std::copy_n(bottom_up.data() + row * static_cast<size_t>(h - 1 - y), row, g_capture.pixels.data() + row * y);
+// Reads the buffer the program drew into as RGB rows, bottom row first as GL
+// gives them, leaving the GL state as it was.
+bool read_frame() {
+  if (!wm_gl::complete()) return false;
+  const wm_gl::Procs& gl = wm_gl::procs();
+  const GLsizei w = g_capture.width, h = g_capture.height;
+  GLint read_buffer = 0, alignment = 0, row_length = 0, skip_rows = 0, skip_pixels = 0;
+  gl.glGetIntegerv(GL_READ_BUFFER, &read_buffer);
+  gl.glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  gl.glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
+  gl.glGetIntegerv(GL_PACK_SKIP_ROWS, &skip_rows);
+  gl.glGetIntegerv(GL_PACK_SKIP_PIXELS, &skip_pixels);
+  wm_gl::read_from_drawn_buffer();
+  gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  gl.glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  gl.glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  g_capture.pixels.resize(static_cast<size_t>(w) * 3 * static_cast<size_t>(h));
+  gl.glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, g_capture.pixels.data());
+  gl.glReadBuffer(static_cast<GLenum>(read_buffer));
+  gl.glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+  gl.glPixelStorei(GL_PACK_ROW_LENGTH, row_length);
+  gl.glPixelStorei(GL_PACK_SKIP_ROWS, skip_rows);
+  gl.glPixelStorei(GL_PACK_SKIP_PIXELS, skip_pixels);
   return true;
 }
 
-bool write_frame(void* gl_library, const std::string& path) {
+bool write_frame(const std::string& path) {
   std::string error;
-  if (!read_back_buffer(gl_library)) {
-    finish("the GL library has no glReadPixels");
+  if (!read_frame()) {
+    finish("the GL library lacks glReadPixels or another entry point");
     return false;
   }
-  if (!wm_png::write_rgb(path, g_capture.width, g_capture.height, g_capture.pixels.data(), error)) {
+  if (!wm_png::write_rgb_bottom_up(path, g_capture.width, g_capture.height, g_capture.pixels.data(), error)) {
     finish(error);
     return false;
   }
@@ -207,19 +172,19 @@ bool write_frame(void* gl_library, const std::string& path) {
 }
 
 // Switches cheap drawing on or off for the frames drawn from now on.
-void draw_cheaply(void* gl_library, bool on) {
+void draw_cheaply(bool on) {
   CheapDrawing& cheap = g_capture.cheap;
   if (cheap.on == on) return;
-  GlCalls gl(gl_library);
-  if (!gl.can_scissor()) return;  // then catch-up frames are simply drawn in full
+  if (!wm_gl::complete()) return;  // then catch-up frames are simply drawn in full
+  const wm_gl::Procs& gl = wm_gl::procs();
   if (on) {
-    cheap.was_enabled = gl.is_enabled(GL_SCISSOR_TEST);
-    gl.get_integerv(GL_SCISSOR_BOX, cheap.box);
-    gl.enable(GL_SCISSOR_TEST);
-    gl.scissor(0, 0, 0, 0);
+    cheap.was_enabled = gl.glIsEnabled(GL_SCISSOR_TEST);
+    gl.glGetIntegerv(GL_SCISSOR_BOX, cheap.box);
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glScissor(0, 0, 0, 0);
   } else {
-    gl.scissor(cheap.box[0], cheap.box[1], cheap.box[2], cheap.box[3]);
-    if (cheap.was_enabled == 0) gl.disable(GL_SCISSOR_TEST);
+    gl.glScissor(cheap.box[0], cheap.box[1], cheap.box[2], cheap.box[3]);
+    if (cheap.was_enabled == GL_FALSE) gl.glDisable(GL_SCISSOR_TEST);
   }
   cheap.on = on;
 }
@@ -230,13 +195,13 @@ bool in_timeline() {
 
 bool catching_up() { return g_capture.catchup && g_capture.clock.get_time() < g_capture.settings.capture_start; }
 
-void capture_loading_frame(void* gl_library) {
+void capture_loading_frame() {
   int64_t index = g_capture.loading_index++;
   if (g_capture.settings.capture_loading == 0) return;
-  if (write_frame(gl_library, numbered("loading", index))) ++g_capture.loading_written;
+  if (write_frame(numbered("loading", index))) ++g_capture.loading_written;
 }
 
-void capture_timeline_frame(void* gl_library) {
+void capture_timeline_frame() {
   const int32_t end = g_capture.settings.capture_end;
   if (end >= 0 && g_capture.clock.get_time() >= end) {
     finish("");
@@ -248,7 +213,7 @@ void capture_timeline_frame(void* gl_library) {
   }
   int64_t index = g_capture.timeline_index++;
   if (index % g_capture.settings.capture_every != 0) return;
-  if (!write_frame(gl_library, numbered("frame", index))) return;
+  if (!write_frame(numbered("frame", index))) return;
   ++g_capture.frames_written;
   write_manifest();
 }
@@ -310,18 +275,20 @@ void set_frame_size(int32_t width, int32_t height) {
   write_manifest();
 }
 
-void before_present(void* gl_library) {
+bool drawing_catch_up() { return g_capture.active && !g_capture.stopped && in_timeline() && catching_up(); }
+
+void before_present() {
   if (!g_capture.active || g_capture.stopped || g_capture.width <= 0 || g_capture.height <= 0) return;
   if (!in_timeline())
-    capture_loading_frame(gl_library);
+    capture_loading_frame();
   else
-    capture_timeline_frame(gl_library);
+    capture_timeline_frame();
 }
 
-void after_step(void* gl_library) {
+void after_step() {
   if (!g_capture.active) return;
   const bool timeline = in_timeline();
-  draw_cheaply(gl_library, timeline && !g_capture.stopped && catching_up());
+  draw_cheaply(timeline && !g_capture.stopped && catching_up());
   if (timeline && !g_capture.stopped) report_progress();
 }
 

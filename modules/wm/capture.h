@@ -38,8 +38,9 @@
 //                       with three decimals when it is not whole), and
 //                       "error" when a frame could not be written. Rewritten
 //                       when the window opens and after each timeline frame.
-// PNGs are 8-bit RGB, top row first, read from the back buffer right before
-// the swap.
+// PNGs are 8-bit RGB, top row first, read right before the swap from the
+// buffer the program drew into (the back buffer; the front one of a
+// single-buffered offscreen surface).
 //
 // capture_end: the first timeline frame whose clock reading is at or past
 // it is not written, writing stops and the exit request is raised, so the
@@ -70,14 +71,18 @@ bool active();
 // The window's drawable size, which every frame has; writes capture.txt.
 void set_frame_size(int32_t width, int32_t height);
 
-// Writes the frame in the back buffer when it is one to keep. `gl_library`
-// is the dlopen handle of the GL library whose context is current.
-void before_present(void* gl_library);
+// True while the frame about to be presented is a catch-up frame: one that
+// is never written, so showing it in its area is wasted work.
+bool drawing_catch_up();
+
+// Writes the frame in the buffer the program drew into when it is one to
+// keep; call with the window's context current.
+void before_present();
 
 // After the clock stepped past a presented frame: sets up cheap drawing
 // when the next frame is a catch-up frame (and ends it otherwise), and
 // reports progress.
-void after_step(void* gl_library);
+void after_step();
 
 // Ends capture mode and gives the Base clock back its wall-clock mode and
 // reset time 0.

@@ -6,13 +6,6 @@
 
 #include <string>
 
-// The calling convention of the GL library's entry points.
-#ifdef _WIN32
-#define WM_GLAPI __stdcall
-#else
-#define WM_GLAPI
-#endif
-
 namespace wm_platform {
 
 // The file name of the GL library, for messages.
@@ -22,11 +15,14 @@ const char* gl_library_name();
 // in `error`.
 void* open_gl_library(std::string& error);
 void close_gl_library(void* library);
-// An exported entry point of the GL library, NULL when missing.
-void* gl_symbol(void* library, const char* name);
 // An entry point of the Base module the program has loaded, NULL when that
 // module or the name is not found.
 void* base_symbol(const char* name);
+// base_symbol as the function type `Fn` it has in base.h.
+template <class Fn>
+Fn base_entry(const char* name) {
+  return reinterpret_cast<Fn>(base_symbol(name));
+}
 // True when a message box can reach a person: an X11 or Wayland display,
 // or the Windows desktop.
 bool has_display();

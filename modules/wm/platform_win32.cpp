@@ -14,10 +14,6 @@ void* open_gl_library(std::string& error) {
 
 void close_gl_library(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
-void* gl_symbol(void* library, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-
 // The program loaded Modules\Base.dll; a loaded module is found by its name.
 void* base_symbol(const char* name) {
   HMODULE base = GetModuleHandleA("Base.dll");

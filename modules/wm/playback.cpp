@@ -9,14 +9,9 @@ namespace {
 
 bool g_applied = false;
 
-template <class Fn>
-Fn base_entry(const char* name) {
-  return reinterpret_cast<Fn>(wm_platform::base_symbol(name));
-}
-
 void set_clock(int32_t reset_ms, int32_t loop_start, int32_t loop_end) {
-  auto set_reset_time = base_entry<void (*)(int32_t)>("SetResetTime");
-  auto set_loop = base_entry<void (*)(int32_t, int32_t)>("SetLoop");
+  auto set_reset_time = wm_platform::base_entry<void (*)(int32_t)>("SetResetTime");
+  auto set_loop = wm_platform::base_entry<void (*)(int32_t, int32_t)>("SetLoop");
   if (set_reset_time != nullptr) set_reset_time(reset_ms);
   if (set_loop != nullptr) set_loop(loop_start, loop_end);
 }

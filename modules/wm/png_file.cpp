@@ -45,8 +45,10 @@ bool write_file(const std::string& path, const std::string& bytes, std::string& 
 
 }  // namespace
 
-bool write_rgb(const std::string& path, int32_t width, int32_t height, const uint8_t* rows, std::string& error) {
+bool write_rgb_bottom_up(const std::string& path, int32_t width, int32_t height, const uint8_t* rows,
+                         std::string& error) {
   stbi_write_png_compression_level = kCompressionLevel;
+  stbi_flip_vertically_on_write(1);
   std::string bytes;
   if (stbi_write_png_to_func(append, &bytes, width, height, 3, rows, width * 3) == 0) {
     error = path + " cannot be encoded";

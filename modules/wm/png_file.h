@@ -7,8 +7,11 @@
 
 namespace wm_png {
 
-// Writes 8-bit RGB rows, top row first, to `path`. False with `error` set
-// when the file cannot be written completely.
-bool write_rgb(const std::string& path, int32_t width, int32_t height, const uint8_t* rows, std::string& error);
+// Writes 8-bit RGB rows given bottom row first, as glReadPixels reads them,
+// to `path` as an image with the top row first: the encoder walks the rows
+// backwards, so the frame is never copied. False with `error` set when the
+// file cannot be written completely.
+bool write_rgb_bottom_up(const std::string& path, int32_t width, int32_t height, const uint8_t* rows,
+                         std::string& error);
 
 }  // namespace wm_png

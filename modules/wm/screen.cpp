@@ -1,6 +1,5 @@
 #include "screen.h"
 
-#include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 
 #include <algorithm>
@@ -8,68 +7,19 @@
 #include <cstdio>
 
 #include "settings.h"
+#include "wm_gl.h"
 
 namespace wm_screen {
 namespace {
 
-// Every GL entry point presenting needs: all GL 1.1.
-// clang-format off
-#define WM_SCREEN_GL_PROCS(X) \
-  X(glGetIntegerv)            \
-  X(glGetFloatv)              \
-  X(glPushAttrib)             \
-  X(glPopAttrib)              \
-  X(glMatrixMode)             \
-  X(glLoadIdentity)           \
-  X(glLoadMatrixf)            \
-  X(glGenTextures)            \
-  X(glDeleteTextures)         \
-  X(glBindTexture)            \
-  X(glTexImage2D)             \
-  X(glTexParameteri)          \
-  X(glTexEnvi)                \
-  X(glCopyTexSubImage2D)      \
-  X(glReadBuffer)             \
-  X(glViewport)               \
-  X(glEnable)                 \
-  X(glDisable)                \
-  X(glClearColor)             \
-  X(glClear)                  \
-  X(glColorMask)              \
-  X(glPolygonMode)            \
-  X(glColor4f)                \
-  X(glBegin)                  \
-  X(glEnd)                    \
-  X(glTexCoord2f)             \
-  X(glVertex2f)
-// clang-format on
-
-struct GlProcs {
-#define WM_SCREEN_GL_FIELD(name) decltype(&::name) name = nullptr;
-  WM_SCREEN_GL_PROCS(WM_SCREEN_GL_FIELD)
-#undef WM_SCREEN_GL_FIELD
-};
-
 struct ScreenState {
-  GlProcs gl;
+  Layout wanted;  // as asked for, which a fallback leaves apart from layout
   Layout layout;
   GLuint texture = 0;
   int32_t texture_width = 0, texture_height = 0;  // powers of two
 };
 
 ScreenState g_screen;
-
-// Looks every entry point up in the current context; false when one is
-// missing.
-bool load_procs(GlProcs& gl) {
-  bool complete = true;
-#define WM_SCREEN_GL_LOAD(name)                                                \
-  gl.name = reinterpret_cast<decltype(gl.name)>(SDL_GL_GetProcAddress(#name)); \
-  complete = complete && gl.name != nullptr;
-  WM_SCREEN_GL_PROCS(WM_SCREEN_GL_LOAD)
-#undef WM_SCREEN_GL_LOAD
-  return complete;
-}
 
 int32_t power_of_two_from(int32_t n) {
   int32_t p = 1;
@@ -90,7 +40,7 @@ Layout whole_drawable(const Layout& wanted) {
 // repeated beside it at each copy, so filtering at the area's border never
 // reads a texel of no picture.
 bool make_texture(int32_t width, int32_t height) {
-  GlProcs& gl = g_screen.gl;
+  const wm_gl::Procs& gl = wm_gl::procs();
   GLint max_size = 0;
   gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
   const int32_t tw = power_of_two_from(width), th = power_of_two_from(height);
@@ -114,7 +64,7 @@ bool make_texture(int32_t width, int32_t height) {
 }
 
 void delete_texture() {
-  if (g_screen.texture != 0) g_screen.gl.glDeleteTextures(1, &g_screen.texture);
+  if (g_screen.texture != 0) wm_gl::procs().glDeleteTextures(1, &g_screen.texture);
   g_screen.texture = 0;
   g_screen.texture_width = g_screen.texture_height = 0;
 }
@@ -122,11 +72,9 @@ void delete_texture() {
 // The program's picture from the lower-left corner of the buffer it drew into
 // the texture, with its last column and row repeated beside it.
 void copy_picture() {
-  GlProcs& gl = g_screen.gl;
+  const wm_gl::Procs& gl = wm_gl::procs();
   const int32_t w = g_screen.layout.width, h = g_screen.layout.height;
-  GLint drawn = GL_BACK;  // a single-buffered offscreen surface draws to the front
-  gl.glGetIntegerv(GL_DRAW_BUFFER, &drawn);
-  gl.glReadBuffer(static_cast<GLenum>(drawn));
+  wm_gl::read_from_drawn_buffer();
   gl.glBindTexture(GL_TEXTURE_2D, g_screen.texture);
   gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
   const bool column = w < g_screen.texture_width, row = h < g_screen.texture_height;
@@ -144,7 +92,7 @@ constexpr GLenum kCapabilitiesOff[] = {GL_SCISSOR_TEST,  GL_LIGHTING,        GL_
 
 // Black everywhere, then the texture stretched over the area.
 void draw_picture() {
-  GlProcs& gl = g_screen.gl;
+  const wm_gl::Procs& gl = wm_gl::procs();
   const Layout& l = g_screen.layout;
   for (GLenum capability : kCapabilitiesOff) gl.glDisable(capability);
   gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -205,21 +153,25 @@ std::string describe(const Layout& l) {
 
 Layout start(const Layout& wanted) {
   delete_texture();
+  g_screen.wanted = wanted;
   g_screen.layout = wanted;
-  const bool can_scale = load_procs(g_screen.gl);
+  const bool can_scale = wm_gl::complete();
   if (!wanted.direct() && (!can_scale || !make_texture(wanted.width, wanted.height))) {
     if (!can_scale) std::fprintf(stderr, "The picture cannot be scaled: this GL lacks an entry point\n");
     g_screen.layout = whole_drawable(wanted);
   }
-  if (g_screen.gl.glViewport != nullptr) g_screen.gl.glViewport(0, 0, g_screen.layout.width, g_screen.layout.height);
+  const wm_gl::Procs& gl = wm_gl::procs();
+  if (gl.glViewport != nullptr) gl.glViewport(0, 0, g_screen.layout.width, g_screen.layout.height);
   return g_screen.layout;
 }
 
 const Layout& current() { return g_screen.layout; }
 
+const Layout& wanted() { return g_screen.wanted; }
+
 void present() {
   if (g_screen.texture == 0) return;
-  GlProcs& gl = g_screen.gl;
+  const wm_gl::Procs& gl = wm_gl::procs();
   // Matrices are read back rather than pushed: the program may have used up
   // the (short) projection and texture stacks.
   GLfloat matrices[3][16];
@@ -236,6 +188,7 @@ void present() {
 
 void stop() {
   delete_texture();
+  g_screen.wanted = Layout{};
   g_screen.layout = Layout{};
 }
 

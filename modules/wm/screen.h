@@ -47,7 +47,8 @@ Layout layout(int32_t screen_width, int32_t screen_height, int32_t aspect, float
 // "picture WxH at X,Y, drawn at WxH" for the log.
 std::string describe(const Layout& layout);
 
-// With the window's context current: takes `wanted` as the layout, sets the
+// With the window's context current (and its entry points loaded, wm_gl.h):
+// takes `wanted` as the layout, sets the
 // viewport to its drawing size and makes the texture when one is needed.
 // When the GL cannot scale the picture (an entry point or the texture size
 // missing), falls back to drawing over the whole drawable and says why on
@@ -56,6 +57,10 @@ Layout start(const Layout& wanted);
 
 // The layout in effect (the empty layout before start and after stop).
 const Layout& current();
+
+// The layout the last start was given, which differs from current() after
+// a fallback (the empty layout before start and after stop).
+const Layout& wanted();
 
 // Shows the picture drawn in the lower-left corner in its area; nothing in
 // direct layouts. Call right before the swap, with the context current.

@@ -14,6 +14,7 @@
 #include "playback.h"
 #include "screen.h"
 #include "settings.h"
+#include "wm_gl.h"
 
 namespace {
 
@@ -139,7 +140,10 @@ bool open_window(const char* title, int depth_bits) {
   g_wm.window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
   if (g_wm.window == nullptr) return false;
   g_wm.context = SDL_GL_CreateContext(g_wm.window);
-  if (g_wm.context != nullptr && SDL_GL_MakeCurrent(g_wm.window, g_wm.context) == 0) return true;
+  if (g_wm.context != nullptr && SDL_GL_MakeCurrent(g_wm.window, g_wm.context) == 0) {
+    wm_gl::load();
+    return true;
+  }
   if (g_wm.context != nullptr) SDL_GL_DeleteContext(g_wm.context);
   g_wm.context = nullptr;
   SDL_DestroyWindow(g_wm.window);
@@ -159,7 +163,7 @@ void read_context_facts() {
 // A line in the program's log (Base's dbgLog, when Base is loaded globally;
 // dropped while the log is off).
 void log_line(const std::string& text) {
-  if (g_wm.log == nullptr) g_wm.log = reinterpret_cast<void (*)(const char*)>(wm_platform::base_symbol("dbgLog"));
+  if (g_wm.log == nullptr) g_wm.log = wm_platform::base_entry<void (*)(const char*)>("dbgLog");
   if (g_wm.log != nullptr) g_wm.log(text.c_str());
 }
 
@@ -181,7 +185,9 @@ void lay_out_picture() {
   SDL_GL_GetDrawableSize(g_wm.window, &w, &h);
   if (w <= 0 || h <= 0) return;  // minimised: keep the last layout
   const wm_screen::Layout wanted = wanted_layout(w, h);
-  if (wanted == wm_screen::current()) return;
+  // Against what was asked for last, not what is in effect: after a fallback
+  // the two differ, and the same size would be laid out again at every event.
+  if (wanted == wm_screen::wanted()) return;
   const wm_screen::Layout layout = wm_screen::start(wanted);
   wm_capture::set_frame_size(layout.screen_width, layout.screen_height);
   int points_w = 0, points_h = 0;
@@ -191,8 +197,7 @@ void lay_out_picture() {
 }
 
 void step_base_clock() {
-  if (g_wm.step_timer == nullptr)
-    g_wm.step_timer = reinterpret_cast<void (*)()>(wm_platform::base_symbol("StepTimer"));
+  if (g_wm.step_timer == nullptr) g_wm.step_timer = wm_platform::base_entry<void (*)()>("StepTimer");
   if (g_wm.step_timer != nullptr) g_wm.step_timer();
 }
 
@@ -273,6 +278,7 @@ int32_t wmDone(void) {
     SDL_GL_MakeCurrent(g_wm.window, nullptr);
     SDL_GL_DeleteContext(g_wm.context);
     g_wm.context = nullptr;
+    wm_gl::clear();
   }
   if (g_wm.window != nullptr) {
     SDL_DestroyWindow(g_wm.window);
@@ -335,12 +341,12 @@ int32_t wmUpdate(void) {
     handle_events();
     return 1;
   }
-  wm_screen::present();
-  wm_capture::before_present(g_wm.gl_library);
+  if (!wm_capture::drawing_catch_up()) wm_screen::present();
+  wm_capture::before_present();
   SDL_GL_SwapWindow(g_wm.window);
   handle_events();
   step_base_clock();
-  wm_capture::after_step(g_wm.gl_library);
+  wm_capture::after_step();
   return 0;
 }
 

@@ -104,9 +104,10 @@
 //                    a capture reached its end time (or failed to write)
 //   wmSetTitle(text) 0, or 1 when no window is open
 //   wmUpdate()       shows the picture in its area when it was drawn at
-//                    another size (screen.h); in capture mode then writes
-//                    the whole back buffer, bars included, as a PNG
-//                    (capture.h); presents, handles events (a resized window
+//                    another size (screen.h; not for a capture's catch-up
+//                    frames, which are never written); in capture mode then
+//                    writes the whole frame, bars included, as a
+//                    PNG (capture.h); presents, handles events (a resized window
 //                    gets a new layout for the next frame), then steps
 //                    the Base clock (StepTimer) once per presented frame (in
 //                    capture mode then sets up the next frame's catch-up

@@ -146,9 +146,10 @@ using GlCapFn = void (*)(uint32_t);
 using GlIsEnabledFn = uint8_t (*)(uint32_t);
 using GlGetIntegervFn = void (*)(uint32_t, int32_t*);
 using GlReadPixelsFn = void (*)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*);
+using GlGetErrorFn = uint32_t (*)();
 
 constexpr uint32_t GL_COLOR_BUFFER_BIT = 0x4000, GL_SCISSOR_TEST = 0x0C11, GL_SCISSOR_BOX = 0x0C10, GL_RGB = 0x1907,
-                   GL_UNSIGNED_BYTE = 0x1401;
+                   GL_UNSIGNED_BYTE = 0x1401, GL_NO_ERROR = 0, GL_FRONT = 0x0404, GL_BACK = 0x0405;
 constexpr int kWidth = 160, kHeight = 120, kBand = 8;
 
 class WmCapture : public ::testing::Test {
@@ -368,6 +369,25 @@ TEST_F(WmCapture, AFrameThatCannotBeWrittenStopsTheRunWithTheReason) {
   EXPECT_NE(manifest.find("error = " + shot("frame_000001.png")), std::string::npos) << manifest;
 }
 
+// A single-buffered surface draws into the front buffer, where GL_BACK
+// cannot be read: a frame comes from the buffer the program draws into. A
+// double-buffered window drawn into its front shows the same on any display.
+TEST_F(WmCapture, FramesAreReadFromTheBufferTheProgramDrawsInto) {
+  open({});
+  auto draw_buffer = reinterpret_cast<GlCapFn>(base.dlGetProc(wm.wmGetGLHandler(), "glDrawBuffer"));
+  auto get_error = reinterpret_cast<GlGetErrorFn>(base.dlGetProc(wm.wmGetGLHandler(), "glGetError"));
+  ASSERT_TRUE(draw_buffer && get_error);
+  start_up_reset();
+  music_start_reset();
+  clear_colour(0.0f, 0.0f, 0.0f, 1.0f);
+  clear(GL_COLOR_BUFFER_BIT);  // the back buffer black
+  draw_buffer(GL_FRONT);
+  present(colour_of(1));
+  draw_buffer(GL_BACK);
+  EXPECT_EQ(get_error(), GL_NO_ERROR);
+  expect_frame("frame_000000.png", colour_of(1));
+}
+
 // ---- without a display -------------------------------------------------------
 
 // Runs `body` in a child without DISPLAY or WAYLAND_DISPLAY, with the
@@ -397,15 +417,19 @@ TEST(WmOffscreen, ACaptureWithoutADisplayRendersOffscreenAndSaysNothing) {
         if (wm.wmInit("offscreen") != 0) return 12;
         auto clear_colour = reinterpret_cast<GlClearColorFn>(base.dlGetProc(wm.wmGetGLHandler(), "glClearColor"));
         auto clear = reinterpret_cast<GlClearFn>(base.dlGetProc(wm.wmGetGLHandler(), "glClear"));
-        if (clear_colour == nullptr || clear == nullptr) return 13;
+        auto get_error = reinterpret_cast<GlGetErrorFn>(base.dlGetProc(wm.wmGetGLHandler(), "glGetError"));
+        if (clear_colour == nullptr || clear == nullptr || get_error == nullptr) return 13;
         base.ResetTimer();
         base.ResetTimer();
         clear_colour(0.0f, 1.0f, 0.0f, 1.0f);
         clear(GL_COLOR_BUFFER_BIT);
-        return wm.wmUpdate();
+        if (wm.wmUpdate() != 0) return 14;
+        // The surface may be single-buffered: reading the frame must not
+        // leave an error behind in the program's context.
+        return get_error() == GL_NO_ERROR ? 0 : 15;
       });
   ASSERT_TRUE(child.exited) << "signal " << child.code;
-  EXPECT_EQ(child.code, 0) << child.err;
+  EXPECT_EQ(child.code, 0) << "15: a GL error after wmUpdate\n" << child.err;
   EXPECT_EQ(child.err, "") << "no warnings on the way";
   const Image frame = load_png(dir.file("shots/frame_000000.png"));
   ASSERT_EQ(frame.width, 64);
