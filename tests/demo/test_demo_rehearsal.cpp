@@ -155,6 +155,16 @@ TEST_F(Rehearsal, ALoopPlaysItsStretchAgainWithoutAGapAtTheSeams) {
   }
 }
 
+// A loop reaching past the music's end cannot be set on the sound: the clock
+// still loops, so following the music would pull it at every seam.
+TEST_F(Rehearsal, ALoopTheMusicCannotPlayLeavesTheClockUnpulled) {
+  play({{"NIGHTJAR_LOOP_START", "280000"}, {"NIGHTJAR_LOOP_END", "290000"}}, 1);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(log.find("[al] the loop lies outside the music"), std::string::npos) << log;
+  EXPECT_NE(log.find("measured only (the music does not loop)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("the clock follows what is heard"), std::string::npos) << log;
+}
+
 TEST_F(Rehearsal, BenchmarkRefusesALateStartOrALoop) {
   for (const auto& settings : std::vector<std::map<std::string, std::string>>{
            {{"NIGHTJAR_START", "1000"}}, {{"NIGHTJAR_LOOP_START", "1000"}, {"NIGHTJAR_LOOP_END", "2000"}}}) {
