@@ -1,12 +1,17 @@
 // One whole run of the timeline in capture mode (2 frames a second of demo
 // time, so it stays short) with "-bmark", checked from the outside: frame
-// counters, the two result files, the window titles, the progress bar.
+// counters, the two result files, the window titles, the progress bar. The
+// golden frames (tests/golden) are frames of this same run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
 
 #include "demo_run.h"
+
+namespace nj::test {
+const DemoRun& timeline_run();
+}
 
 namespace {
 
@@ -29,21 +34,8 @@ const double PART_SECONDS[] = {29.2, 26.8, 47.4, 14.8, 43.7, 43.1, 59.0, 18.0};
 
 class Timeline : public ::testing::Test {
  protected:
-  static DemoRun* run;
-  static void SetUpTestSuite() {
-    run = new DemoRun;
-    if (!nj::test::have_display() || !nj::test::have_data()) return;
-    nj::test::DemoOptions options;
-    options.args = {"-bmark", "-v"};
-    options.capture_fps = FPS;
-    options.capture_loading = true;
-    options.watch_titles = true;
-    nj::test::run_demo(*run, options);
-  }
-  static void TearDownTestSuite() {
-    delete run;
-    run = nullptr;
-  }
+  static const DemoRun* run;
+  static void SetUpTestSuite() { run = &nj::test::timeline_run(); }
   void SetUp() override { nj::test::require_finished_run(*run); }
   static std::vector<std::string> report() { return nj::test::split_lines(run->file("benchmarkresult.txt")); }
   static std::vector<std::string> result_fields() {
@@ -59,7 +51,7 @@ class Timeline : public ::testing::Test {
     return count;
   }
 };
-DemoRun* Timeline::run = nullptr;
+const DemoRun* Timeline::run = nullptr;
 
 TEST_F(Timeline, EveryPartCountsExactlyTheFramesCapturedInItsRange) {
   const std::vector<std::string> fields = result_fields();
@@ -205,3 +197,25 @@ TEST_F(Timeline, ProgressBarGrowsToTheFramesInnerEdge) {
 }
 
 }  // namespace
+
+namespace nj::test {
+
+// Made by the first suite that asks for it and kept to the end of the
+// process, so that the timeline checks and the golden frames share it.
+const DemoRun& timeline_run() {
+  static DemoRun run;
+  static const bool ran = [] {
+    if (!have_display() || !have_data()) return false;
+    DemoOptions options;
+    options.args = {"-bmark", "-v"};
+    options.capture_fps = FPS;
+    options.capture_loading = true;
+    options.watch_titles = true;
+    run_demo(run, options);
+    return true;
+  }();
+  static_cast<void>(ran);
+  return run;
+}
+
+}  // namespace nj::test

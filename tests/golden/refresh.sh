@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build-test}
-cmake --build "$build" --target test_golden nightjar -j"${JOBS:-2}"
-run=(env CI=1 NIGHTJAR_GOLDEN_REFRESH=1 "$build/test_golden")
+cmake --build "$build" --target test_demo nightjar -j"${JOBS:-2}"
+run=(env CI=1 NIGHTJAR_GOLDEN_REFRESH=1 "$build/test_demo" --gtest_filter='Timeline/Golden.*')
 if [[ -n "${DISPLAY:-}" ]]; then "${run[@]}"; else xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"; fi
 git -C "$root" status --short -- tests/golden/frames

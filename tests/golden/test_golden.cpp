@@ -1,6 +1,9 @@
-// Golden frames: one capture-mode run of the whole timeline at 800 x 600, and
-// a few frames of every part (fades, overlays, particles, the image sequence,
-// the figure's trails) compared with reference pictures kept in the repo.
+// Golden frames: a few frames of every part (fades, overlays, particles, the
+// image sequence, the figure's trails) compared with reference pictures kept
+// in the repo. They are frames of the timeline checks' capture run of the
+// whole timeline (tests/demo/test_demo_timeline.cpp: 2 frames a second,
+// 800 x 600), which writes every frame; this file is built into test_demo so
+// that both share that one run.
 //
 // The references are the captured frames halved by 2 x 2 box averaging. A
 // frame matches when few pixels differ by more than a few levels and the
@@ -43,16 +46,19 @@ static unsigned char* golden_zlib_compress(unsigned char* data, int length, int*
   return out;
 }
 
+namespace nj::test {
+const DemoRun& timeline_run();  // test_demo_timeline.cpp
+}
+
 namespace {
 
 namespace fs = std::filesystem;
 using nj::test::Picture;
 
-constexpr int CAPTURE_FPS = 2;
-constexpr int CAPTURE_EVERY = 4;  // a frame every 2000 ms of demo time is written
+constexpr int CAPTURE_FPS = 2;  // the timeline run's
 constexpr int WIDTH = 800, HEIGHT = 600;
 
-// Demo times (ms, multiples of 2000) and what each frame shows.
+// Demo times (ms, on the run's 500 ms frame grid) and what each frame shows.
 struct GoldenFrame {
   int ms;
   const char* name;
@@ -140,22 +146,8 @@ std::string reference_path(const GoldenFrame& frame) {
 
 class Golden : public ::testing::TestWithParam<GoldenFrame> {
  protected:
-  static nj::test::DemoRun* run;
-  static void SetUpTestSuite() {
-    run = new nj::test::DemoRun;
-    if (!nj::test::have_display() || !nj::test::have_data()) return;
-    nj::test::DemoOptions options;
-    options.capture_fps = CAPTURE_FPS;
-    options.env = {{"NIGHTJAR_CAPTURE_EVERY", std::to_string(CAPTURE_EVERY)},
-                   {"NIGHTJAR_WIDTH", std::to_string(WIDTH)},
-                   {"NIGHTJAR_HEIGHT", std::to_string(HEIGHT)}};
-    options.timeout_seconds = 900;
-    nj::test::run_demo(*run, options);
-  }
-  static void TearDownTestSuite() {
-    delete run;
-    run = nullptr;
-  }
+  static const nj::test::DemoRun* run;
+  static void SetUpTestSuite() { run = &nj::test::timeline_run(); }
   void SetUp() override { nj::test::require_finished_run(*run); }
   static Picture captured(const GoldenFrame& frame) {
     char name[64];
@@ -163,7 +155,7 @@ class Golden : public ::testing::TestWithParam<GoldenFrame> {
     return nj::test::load_png(run->capture + name);
   }
 };
-nj::test::DemoRun* Golden::run = nullptr;
+const nj::test::DemoRun* Golden::run = nullptr;
 
 TEST_P(Golden, FrameMatchesItsReference) {
   const GoldenFrame& frame = GetParam();
