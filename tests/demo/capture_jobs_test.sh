@@ -60,8 +60,10 @@ done
 check "the Slurm ranges join" "$script" --join --lossless --build "$build" "$work/slurm" "$work/slurm.mkv"
 check "Slurm gives the frames of one process" same_frames "$work/one.mkv" "$work/slurm.mkv"
 
-check "a video for people" "$script" --jobs 2 "${options[@]}" "$work/two.mp4"
-streams=$(ffprobe -v error -show_entries stream=codec_name,nb_frames -of compact=p=0 "$work/two.mp4" | tr '\n' ' ')
+# The ranges on disk, joined again for people (before the refusals below
+# damage them).
+check "a video for people" "$script" --join --build "$build" "$work/slurm" "$work/slurm.mp4"
+streams=$(ffprobe -v error -show_entries stream=codec_name,nb_frames -of compact=p=0 "$work/slurm.mp4" | tr '\n' ' ')
 check "H.264 with 12 frames and AAC sound: $streams" grep -Eq '^codec_name=h264\|nb_frames=12 codec_name=aac' <<<"$streams"
 
 # Refusals, each with a message and status 1.
