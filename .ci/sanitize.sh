@@ -12,13 +12,12 @@
 #   SANITIZE_END=30000 ...     the timeline run stops at 30 s (a quick look)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source .ci/common.sh
 ./setup.sh
 
 # The data tree comes from the host build that ./test.sh made (made here when
 # this pass runs alone).
-HOST=${NIGHTJAR_TEST_BUILD_DIR:-build-test}
-[[ -f "$HOST/CMakeCache.txt" ]] || cmake -S . -B "$HOST" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIGHTJAR_TESTS=ON
-cmake --build "$HOST" -j"$(nproc)" --target content_data
+host_data_tree
 
 BUILD=${NIGHTJAR_SANITIZE_BUILD_DIR:-build-sanitize}
 FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer"
