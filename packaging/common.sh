@@ -13,17 +13,15 @@ build_host() {
   cmake --build "$HOST_BUILD" -j"$(nproc)"
 }
 
-# stage_package <name> <build dir> <program> <module suffix>: dist/<name>/
-# with the program, Modules/, the host's data tree and the notes, packed as
-# dist/<name>.tar.gz with one top folder. Entries are sorted and owned by
-# nobody in particular, so the same inputs give the same archive.
-stage_package() {
-  local name=$1 build=$2 program=$3 suffix=$4
-  local dir=dist/$name folder
-  rm -rf "$dir" "dist/$name.tar.gz"
+# stage_folder <dir> <program> <module>...: a fresh <dir> with the program,
+# the modules in Modules/, the host's data tree and the notes.
+stage_folder() {
+  local dir=$1 program=$2 folder
+  shift 2
+  rm -rf "$dir"
   mkdir -p "$dir/Modules"
-  cp "$build/$program" "$dir/"
-  cp "$build"/Modules/*"$suffix" "$dir/Modules/"
+  cp "$program" "$dir/"
+  cp "$@" "$dir/Modules/"
   for folder in "${DATA_FOLDERS[@]}"; do
     if [[ ! -d "$HOST_BUILD/$folder" ]]; then
       echo "package: $HOST_BUILD/$folder is missing (the host build makes the data tree)" >&2
@@ -32,6 +30,16 @@ stage_package() {
     cp -r "$HOST_BUILD/$folder" "$dir/"
   done
   cp nightjar.nfo "$dir/"
+}
+
+# stage_package <name> <build dir> <program> <module suffix>: dist/<name>/
+# staged from the build, packed as dist/<name>.tar.gz with one top folder.
+# Entries are sorted and owned by nobody in particular, so the same inputs
+# give the same archive.
+stage_package() {
+  local name=$1 build=$2 program=$3 suffix=$4
+  rm -f "dist/$name.tar.gz"
+  stage_folder "dist/$name" "$build/$program" "$build"/Modules/*"$suffix" || return 1
   tar -C dist --sort=name --owner=0 --group=0 --numeric-owner \
       --mtime="@${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}" \
       -cf - "$name" | gzip -n -9 > "dist/$name.tar.gz"

@@ -42,14 +42,9 @@ LIBRARIES=(
 )
 NAME=nightjar-win32
 DIR=dist/$NAME
-rm -rf "$DIR" "dist/$NAME.zip"
-mkdir -p "$DIR/Modules"
-cp "$WIN32_BUILD/nightjar.exe" "$DIR/"
-cp "$WIN32_BUILD"/Modules/{Base,WM,TL,Vorbis}.dll "${LIBRARIES[@]}" "$DIR/Modules/"
-for folder in "${DATA_FOLDERS[@]}"; do
-  [[ -d "$HOST_BUILD/$folder" ]] || { echo "package: $HOST_BUILD/$folder is missing" >&2; exit 1; }
-  cp -r "$HOST_BUILD/$folder" "$DIR/"
-done
+rm -f "dist/$NAME.zip"
+stage_folder "$DIR" "$WIN32_BUILD/nightjar.exe" "$WIN32_BUILD"/Modules/{Base,WM,TL,Vorbis}.dll "${LIBRARIES[@]}"
+# The notes with CR LF line ends, over the staged copy.
 sed 's/\r*$/\r/' nightjar.nfo > "$DIR/nightjar.nfo"
 # No symbols: the Windows report names code addresses only.
 i686-w64-mingw32-strip --strip-unneeded "$DIR/nightjar.exe" "$DIR"/Modules/*.dll

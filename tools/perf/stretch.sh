@@ -26,6 +26,9 @@ parse_arguments() {
   ((${#parts[@]})) || parts=(1 2 3 4 5 6 7 8)
 }
 
+# DATA_FOLDERS: the data tree every package ships.
+source "$(dirname "${BASH_SOURCE[0]}")/../../packaging/common.sh"
+
 # stage <build-dir>: a copy of the program beside its modules and the data
 # tree, in a fresh folder (printed), so that runs do not share result files.
 stage() {
@@ -34,7 +37,7 @@ stage() {
   cp "$build/nightjar" "$dir/"
   cp -r "$build/Modules" "$dir/"
   local data
-  for data in Data 3DData Interfaces Textures; do ln -s "$(cd "$build/$data" && pwd)" "$dir/$data"; done
+  for data in "${DATA_FOLDERS[@]}"; do ln -s "$(cd "$build/$data" && pwd)" "$dir/$data"; done
   echo "$dir"
 }
 
