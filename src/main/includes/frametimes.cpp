@@ -8,6 +8,7 @@
 #include "kivutils/kivutils.h"
 #include "kivutils/logger.h"
 #include "main/includes/benchmark.h"
+#include "main/includes/hitches.h"
 
 namespace demo {
 
@@ -123,6 +124,13 @@ std::vector<std::string> frame_summary_lines() {
   return lines;
 }
 
+std::vector<std::string> frame_hitch_lines() {
+  std::vector<PartFrame> frames;
+  frames.reserve(g_log.frames.size());
+  for (const FrameRecord& f : g_log.frames) frames.push_back({f.part, {f.demo_ms, f.frame_ms}});
+  return hitch_report_lines(frames, PART_NAMES);
+}
+
 void write_frame_times() {
   if (!g_log.on) return;
   kivutils::RtFile file;
@@ -133,7 +141,11 @@ void write_frame_times() {
                                       fixed(f.frame_ms, 3));
   }
   kivutils::rt_close(file);
-  for (const std::string& line : frame_summary_lines()) {
+  std::vector<std::string> lines = frame_summary_lines();
+  const std::vector<std::string> hitches = frame_hitch_lines();
+  lines.push_back("");
+  lines.insert(lines.end(), hitches.begin(), hitches.end());
+  for (const std::string& line : lines) {
     logger::LOG("[main] " + line);
     // With "-c" the log already copies it to the console.
     if (!logger::DCONSOLE) std::printf("%s\n", line.c_str());

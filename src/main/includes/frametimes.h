@@ -1,7 +1,8 @@
 // frametimes — how long every frame of a "-bmark" run took, beyond the
 // per-part averages of the result files: one row per frame in
 // "benchmarkframes.csv" and a per-part summary (average frame rate, 1 % low,
-// 99th-percentile frame time, worst frame) in the log and on the console.
+// 99th-percentile frame time, worst frame) and hitch report (hitches.h) in
+// the log and on the console.
 //
 // A frame's time runs from the start of its loop pass to the start of the
 // next one (drawing, presenting, the title), measured with the steady clock
@@ -41,6 +42,9 @@ FrameStats summarize_frame_times(std::vector<float> times_ms);
 
 // The summary lines (a heading, a row per part that drew, "Overall").
 std::vector<std::string> frame_summary_lines();
+
+// The hitch report of the frames recorded (hitches.h).
+std::vector<std::string> frame_hitch_lines();
 
 // Writes "benchmarkframes.csv" ("part,demo_ms,frame_ms" rows) and the
 // summary to the log and standard output. Does nothing when not recording.
