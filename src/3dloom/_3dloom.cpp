@@ -289,19 +289,151 @@ void set_up_lights(const _3DL_SCENE& scene, float frame) {
   }
 }
 
-// Draws the visible objects pass by pass (0 to MAXPASS), each in index order.
-// NAMES loads the object's number as the selection name before it is drawn.
+// ---- what the camera sees, and in which order --------------------------------------
+
+struct Sphere {
+  _3DL_VECTOR centre;
+  float radius;
+};
+
+// The object's vertices as the object transform places them (track, then
+// the static rotations X, Y, Z as _3DL_RENDEROBJECT applies them).
+Sphere world_bounds(const _3DL_SCENE& scene, int32_t index, float frame) {
+  const _3DL_OBJECT& o = scene.OBJ[index];
+  _3DL_VECTOR lo = o.VERTEX[0], hi = o.VERTEX[0];
+  for (int32_t v = 1; v < o.VERTICES; ++v) {
+    const _3DL_VECTOR& p = o.VERTEX[v];
+    lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
+    hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
+  }
+  double c[3] = {(lo.X + hi.X) / 2.0, (lo.Y + hi.Y) / 2.0, (lo.Z + hi.Z) / 2.0};
+  const double h[3] = {(hi.X - lo.X) / 2.0, (hi.Y - lo.Y) / 2.0, (hi.Z - lo.Z) / 2.0};
+  const double radius = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+  // glRotate X, Y, Z in turn: the vertex meets Z first.
+  const auto rotate = [&c](int a, int b, double degrees) {
+    const double r = degrees * PI / 180.0, cs = std::cos(r), sn = std::sin(r);
+    const double ca = c[a], cb = c[b];
+    c[a] = cs * ca - sn * cb;
+    c[b] = sn * ca + cs * cb;
+  };
+  rotate(0, 1, o.STATICROTATE.Z);
+  rotate(2, 0, o.STATICROTATE.Y);
+  rotate(1, 2, o.STATICROTATE.X);
+  const _3DL_VECTOR t = track_offset(scene, index, frame);
+  return {{static_cast<float>(c[0] + t.X), static_cast<float>(c[1] + t.Y), static_cast<float>(c[2] + t.Z)},
+          static_cast<float>(radius)};
+}
+
+// The camera of the current scene render: its axes and frustum, as
+// place_camera and load_projection set them.
+struct View {
+  double eye[3], forward[3], side[3], up[3];
+  double scale, tan_x, tan_y, cos_x, cos_y, near, far;
+};
+
+View current_view(const _3DL_SCENE& scene) {
+  View v{};
+  const double f[3] = {static_cast<double>(CAMTARGET.X) - CAMPOSITION.X,
+                       static_cast<double>(CAMTARGET.Y) - CAMPOSITION.Y,
+                       static_cast<double>(CAMTARGET.Z) - CAMPOSITION.Z};
+  const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+  v.eye[0] = CAMPOSITION.X, v.eye[1] = CAMPOSITION.Y, v.eye[2] = CAMPOSITION.Z;
+  for (int i = 0; i < 3; ++i) v.forward[i] = fl > 0 ? f[i] / fl : 0;
+  // side = forward x (0, 0, 1), up = side x forward, as gluLookAt.
+  const double s[3] = {v.forward[1], -v.forward[0], 0.0};
+  const double sl = std::sqrt(s[0] * s[0] + s[1] * s[1]);
+  for (int i = 0; i < 3; ++i) v.side[i] = sl > 0 ? s[i] / sl : 0;
+  v.up[0] = v.side[1] * v.forward[2] - v.side[2] * v.forward[1];
+  v.up[1] = v.side[2] * v.forward[0] - v.side[0] * v.forward[2];
+  v.up[2] = v.side[0] * v.forward[1] - v.side[1] * v.forward[0];
+  v.scale = _3DL_GSCALE;
+  v.tan_y = std::tan(scene.CAMFOV / 2.0);
+  v.tan_x = v.tan_y * ASPECT;
+  v.cos_x = 1.0 / std::sqrt(1.0 + v.tan_x * v.tan_x);
+  v.cos_y = 1.0 / std::sqrt(1.0 + v.tan_y * v.tan_y);
+  v.near = scene.CAMNEAR;
+  v.far = scene.CAMFAR;
+  return v;
+}
+
+// Eye-space distance along the view of the sphere's centre (the nearest
+// point would put a room's walls, which surround the camera, before what
+// stands in the room), or infinity when the sphere lies wholly outside the
+// frustum. A camera that
+// looks straight up or down has no side axis: everything counts as seen.
+double view_depth(const View& v, const Sphere& b) {
+  const double d[3] = {b.centre.X - v.eye[0], b.centre.Y - v.eye[1], b.centre.Z - v.eye[2]};
+  const double x = v.scale * (d[0] * v.side[0] + d[1] * v.side[1] + d[2] * v.side[2]);
+  const double y = v.scale * (d[0] * v.up[0] + d[1] * v.up[1] + d[2] * v.up[2]);
+  const double z = v.scale * (d[0] * v.forward[0] + d[1] * v.forward[1] + d[2] * v.forward[2]);
+  // A margin for the float arithmetic of the driver's clipping.
+  const double r = v.scale * b.radius * 1.01 + 1e-4 * (std::abs(z) + 1.0);
+  if (v.side[0] == 0 && v.side[1] == 0) return z;
+  const bool outside = z + r < v.near || z - r > v.far || (std::abs(x) - z * v.tan_x) * v.cos_x > r ||
+                       (std::abs(y) - z * v.tan_y) * v.cos_y > r;
+  return outside ? std::numeric_limits<double>::infinity() : z;
+}
+
+// An opaque object that tests and writes depth with GL_LESS ends up on the
+// screen the same whichever order it is drawn in among others like it, so
+// these are drawn nearest first: what lies behind then fails the depth test
+// before the driver shades it. Any other material depends on what was drawn
+// before it and keeps its place.
+bool order_free(const _3DL_MATERIAL& m) {
+  return m.BLEND == 0 && m.DEPTHTEST == 0 && (m.DEPTHMODE < 1 || m.DEPTHMODE > 4);
+}
+
+struct Placed {
+  double depth;
+  int32_t index;
+};
+std::vector<Placed> g_run;  // grows to the largest run once, then is reused
+
+void draw_in_place(_3DL_SCENE& scene, int32_t index, float frame, bool depth_modes, bool names) {
+  const _3DL_MATERIAL& m = scene.MATERIAL[scene.OBJ[index].MATERIAL];
+  apply_alpha_blend_depth(m);
+  if (depth_modes) apply_depth_mode(m);
+  if (names) gl::GLLOADNAME(static_cast<GLuint>(index + 1));
+  _3DL_RENDEROBJECT(scene, index, frame);
+}
+
+// Draws a run of order-free objects (indices in g_run) nearest first, with
+// those out of view left out. The run's last object in index order is still
+// drawn last, out of view or not, so that the GL state the run leaves to
+// the objects after it is the one it always left.
+void draw_run(_3DL_SCENE& scene, float frame, const View& view) {
+  if (g_run.empty()) return;
+  const int32_t last = g_run.back().index;
+  g_run.pop_back();
+  for (Placed& p : g_run) p.depth = view_depth(view, world_bounds(scene, p.index, frame));
+  std::stable_sort(g_run.begin(), g_run.end(), [](const Placed& a, const Placed& b) { return a.depth < b.depth; });
+  for (const Placed& p : g_run) {
+    if (p.depth != std::numeric_limits<double>::infinity()) draw_in_place(scene, p.index, frame, true, false);
+  }
+  draw_in_place(scene, last, frame, true, false);
+  g_run.clear();
+}
+
+// Draws the visible objects pass by pass (0 to MAXPASS), each in index order;
+// a scene render (DEPTH_MODES) draws runs of order-free objects nearest
+// first. NAMES loads the object's number as the selection name before it is
+// drawn (selection keeps index order: the nearest hit among equals is the
+// earliest record).
 void draw_passes(_3DL_SCENE& scene, float frame, bool depth_modes, bool names) {
+  const bool reorder = depth_modes && !names;
+  const View view = reorder ? current_view(scene) : View{};
   for (int32_t pass = 0; pass <= scene.MAXPASS; ++pass) {
     for (int32_t i = 0; i < scene.OBJECTS; ++i) {
       const _3DL_OBJECT& o = scene.OBJ[i];
       if (!o.VISIBLE || o.PASSNO != pass) continue;
-      const _3DL_MATERIAL& m = scene.MATERIAL[o.MATERIAL];
-      apply_alpha_blend_depth(m);
-      if (depth_modes) apply_depth_mode(m);
-      if (names) gl::GLLOADNAME(static_cast<GLuint>(i + 1));
-      _3DL_RENDEROBJECT(scene, i, frame);
+      if (reorder && o.VERTICES > 0 && order_free(scene.MATERIAL[o.MATERIAL])) {
+        g_run.push_back({0.0, i});
+        continue;
+      }
+      if (reorder) draw_run(scene, frame, view);
+      draw_in_place(scene, i, frame, depth_modes, names);
     }
+    if (reorder) draw_run(scene, frame, view);
   }
 }
 

@@ -24,7 +24,7 @@
   X(glGetPolygonStipple, GLGETPOLYGONSTIPPLE, 0) \
   X(glEdgeFlag, GLEDGEFLAG, 0) \
   X(glEdgeFlagv, GLEDGEFLAGV, 0) \
-  X(glScissor, GLSCISSOR, 0) \
+  X(glScissor, GLSCISSOR, 1) \
   X(glClipPlane, GLCLIPPLANE, 0) \
   X(glGetClipPlane, GLGETCLIPPLANE, 0) \
   X(glDrawBuffer, GLDRAWBUFFER, 0) \
@@ -36,8 +36,8 @@
   X(glGetDoublev, GLGETDOUBLEV, 0) \
   X(glGetFloatv, GLGETFLOATV, 1) \
   X(glGetIntegerv, GLGETINTEGERV, 1) \
-  X(glPushAttrib, GLPUSHATTRIB, 0) \
-  X(glPopAttrib, GLPOPATTRIB, 0) \
+  X(glPushAttrib, GLPUSHATTRIB, 1) \
+  X(glPopAttrib, GLPOPATTRIB, 1) \
   X(glRenderMode, GLRENDERMODE, 1) \
   X(glGetError, GLGETERROR, 1) \
   X(glGetString, GLGETSTRING, 1) \
@@ -314,8 +314,8 @@
   X(glPopName, GLPOPNAME, 1) \
   X(glEnableClientState, GLENABLECLIENTSTATE, 1) \
   X(glDisableClientState, GLDISABLECLIENTSTATE, 1) \
-  X(glPushClientAttrib, GLPUSHCLIENTATTRIB, 0) \
-  X(glPopClientAttrib, GLPOPCLIENTATTRIB, 0) \
+  X(glPushClientAttrib, GLPUSHCLIENTATTRIB, 1) \
+  X(glPopClientAttrib, GLPOPCLIENTATTRIB, 1) \
   X(glIndexub, GLINDEXUB, 0) \
   X(glIndexubv, GLINDEXUBV, 0) \
   X(glVertexPointer, GLVERTEXPOINTER, 1) \

@@ -17,23 +17,12 @@
 #include "main/includes/misc.h"
 #include "main/includes/synth.h"
 #include "main/includes/test_faults.h"
+#include "main/includes/timeline.h"
 #include "main/includes/uninit.h"
 #include "main/includes/vars.h"
 
 namespace demo {
 namespace {
-
-// One part per time range; the part gets FRAME minus the range's start.
-struct TimelinePart {
-  int32_t start, end;
-  void (*draw)(float T);
-};
-
-constexpr TimelinePart TIMELINE[] = {
-    {0, 29200, PART1},       {29200, 56000, PART2},   {56000, 103400, PART3},
-    {103400, 118200, PART4}, {118200, 161900, PART5}, {161900, 205000, PART6},
-    {205000, 264000, PART7}, {264000, 282000, PART8},
-};
 
 // Running time since the clock started, in ms: the sum of the clock's steps
 // forward, so that a run that starts late or loops counts its frames against

@@ -18,6 +18,7 @@
 #include "main/includes/misc.h"
 #include "main/includes/textures.h"
 #include "main/includes/vars.h"
+#include "main/includes/warmup.h"
 #include "mocap/mocap_io.h"
 
 namespace demo {
@@ -177,6 +178,7 @@ bool LOADDATA() {
       return false;
     }
   }
+  WARMUP();
   return true;
 }
 
