@@ -2,9 +2,10 @@
 // tables, lights, picking, object control by name and the camera set-ups.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <dlfcn.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "3dloom/_3dloom.h"
 #include "kivutils/kivmem.h"
@@ -150,6 +151,77 @@ TEST_F(SceneRendering, DepthWritesOffLetALaterFartherObjectThrough) {
     EXPECT_TRUE(near_rgb(pixel_at_world(0, -5, 0), c.want));
     release(s);
   }
+}
+
+// Fragments that pass the depth test while F runs (an occlusion query; GL
+// 1.5, looked up in the context's library).
+template <typename F>
+GLuint fragments_passing(F&& f) {
+  const auto gen = reinterpret_cast<PFNGLGENQUERIESPROC>(dlsym(gl::GLLIB, "glGenQueries"));
+  const auto begin = reinterpret_cast<PFNGLBEGINQUERYPROC>(dlsym(gl::GLLIB, "glBeginQuery"));
+  const auto end = reinterpret_cast<PFNGLENDQUERYPROC>(dlsym(gl::GLLIB, "glEndQuery"));
+  const auto result = reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(dlsym(gl::GLLIB, "glGetQueryObjectuiv"));
+  if (!gen || !begin || !end || !result) return 0;
+  GLuint query = 0, samples = 0;
+  gen(1, &query);
+  begin(GL_SAMPLES_PASSED, query);
+  f();
+  end(GL_SAMPLES_PASSED);
+  result(query, GL_QUERY_RESULT, &samples);
+  return samples;
+}
+
+TEST_F(SceneRendering, OpaqueObjectsAreDrawnNearestFirstForTheSamePicture) {
+  // Three opaque quads of one size straight ahead, listed far to near, then
+  // a speck off to the side (the last of a run keeps its place). Drawn
+  // nearest first, the two behind lose every fragment to the depth test:
+  // only the nearest quad's fragments pass, not all three. The picture is
+  // the one index order gives.
+  _3DL_SCENE s = new_scene("order", 3, 4);
+  set_colour(s.MATERIAL[0], 0, 0, 1);
+  set_colour(s.MATERIAL[1], 0, 1, 0);
+  set_colour(s.MATERIAL[2], 1, 0, 0);
+  for (int i = 0; i < 3; ++i) make_quad(s, i, 0, 4.0f - 3.0f * i, 0, 1, 1, i);
+  make_quad(s, 3, 8, 0, 0, 0.1f, 0.1f, 0);
+  finish(s);
+  loom::_3DL_CLEAR();
+  const GLuint fragments = fragments_passing([&] { loom::_3DL_RENDERSCENEANIM(s, 0); });
+  if (fragments == 0) GTEST_SKIP() << "no occlusion queries";
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  world_to_window(-1, -2, -1, x0, y0);
+  world_to_window(1, -2, 1, x1, y1);
+  const double nearest = double(x1 - x0) * (y1 - y0);
+  // In index order the two far quads would add 0.85 of the nearest's area.
+  EXPECT_LT(fragments, 1.15 * nearest);
+  EXPECT_TRUE(near_rgb(pixel_at_world(0, -2, 0), RED));
+  release(s);
+}
+
+TEST_F(SceneRendering, ObjectsOutsideTheViewAreNotDrawnAndTheRunsLastObjectIsDrawnLast) {
+  // The view at y = 0 spans x from -13.3 to 13.3. Object 1 lies behind the
+  // camera, object 2 far to the side; object 3 lies behind the camera too,
+  // but a half turn about Z brings it in front (y -30 becomes y 30). Object
+  // 4, the last, lies behind the camera as well, yet is drawn: the GL state
+  // after a scene is its material's.
+  _3DL_SCENE s = new_scene("view", 2, 5);
+  set_colour(s.MATERIAL[0], 1, 0, 0);
+  set_colour(s.MATERIAL[1], 0, 1, 0);
+  make_quad(s, 0, 0, 0, 0, 1, 1, 0);
+  make_quad(s, 1, 0, -20, 0, 1, 1, 0);
+  make_quad(s, 2, 40, 0, 0, 1, 1, 0);
+  make_quad(s, 3, 0, -30, 0, 10, 5, 1);
+  s.OBJ[3].STATICROTATE.Z = 180;
+  make_quad(s, 4, 0, -20, 0, 1, 1, 1);
+  s.OBJ[4].BACKFACECULL = 1;
+  finish(s);
+  loom::_3DL_RENDERED_OBJ = 0;
+  draw(s);
+  EXPECT_EQ(loom::_3DL_RENDERED_OBJ, 3);
+  EXPECT_TRUE(near_rgb(pixel_at_world(0, 0, 0), RED));
+  // Turned, object 3 stands at y = 30, behind object 0.
+  EXPECT_TRUE(near_rgb(pixel_at_world(8, 30, 0), GREEN));
+  EXPECT_EQ(gl::GLISENABLED(GL_CULL_FACE), GL_TRUE);
+  release(s);
 }
 
 TEST_F(SceneRendering, DepthModesChooseTheComparison) {
