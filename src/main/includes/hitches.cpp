@@ -79,12 +79,14 @@ HitchStats hitch_stats(const std::vector<TimedFrame>& frames, double median_ms) 
 }
 
 Period strongest_period(const std::vector<int32_t>& times_ms, int32_t min_ms, int32_t max_ms) {
-  Period best;
-  if (static_cast<int>(times_ms.size()) < MIN_PERIOD_EVENTS) return best;
+  if (static_cast<int>(times_ms.size()) < MIN_PERIOD_EVENTS || max_ms < min_ms) return {};
   // The mean phase vector of the times at each trial period: near 1 when
   // they fall at one place in the period, near 0 when they are spread. A
-  // period's divisors line the times up too, but less well once the times
-  // jitter, and its multiples split them into opposite phases.
+  // period's multiples split them into opposite phases; its divisors line
+  // them up as well, exactly so when they do not jitter: of the peaks that
+  // come close to the best, the longest is the period they repeat at.
+  std::vector<Period> trials;
+  double strongest = 0;
   for (int32_t period = min_ms; period <= max_ms; ++period) {
     double c = 0, s = 0;
     for (int32_t t : times_ms) {
@@ -93,13 +95,18 @@ Period strongest_period(const std::vector<int32_t>& times_ms, int32_t min_ms, in
       s += std::sin(angle);
     }
     const double strength = std::hypot(c, s) / static_cast<double>(times_ms.size());
-    if (strength > best.strength) {
-      double phase = std::atan2(s, c) / TWO_PI * period;
-      if (phase < 0) phase += period;
-      best = {static_cast<double>(period), strength, phase};
-    }
+    double phase = std::atan2(s, c) / TWO_PI * period;
+    if (phase < 0) phase += period;
+    trials.push_back({static_cast<double>(period), strength, phase});
+    strongest = std::max(strongest, strength);
   }
-  if (best.strength < MIN_PERIOD_STRENGTH) return {};
+  if (strongest < MIN_PERIOD_STRENGTH) return {};
+  Period best;
+  for (std::size_t i = 0; i < trials.size(); ++i) {
+    const bool peak = (i == 0 || trials[i].strength >= trials[i - 1].strength) &&
+                      (i + 1 == trials.size() || trials[i].strength >= trials[i + 1].strength);
+    if (peak && trials[i].strength >= 0.98 * strongest) best = trials[i];
+  }
   return best;
 }
 

@@ -136,7 +136,9 @@ void draw_figure(int64_t k, const Vec3& R, const Vec3& U) {
   float grey = 1.0f;
   for (int j = 1; j < FIGURE_FRAMES; ++j) {
     grey = (9 - j) / 55.0f;
-    count = figure_sprites(count, k - j, R, U, grey);
+    // The oldest trail is black: added, it changes no pixel, so its 80
+    // sprites are not sent (a tenth of the figure's fill).
+    if (grey > 0.0f) count = figure_sprites(count, k - j, R, U, grey);
   }
   loom::sprite_arrays_on(g_figure);
   gl::GLDRAWARRAYS(GL_TRIANGLE_STRIP, 0, count);
