@@ -356,11 +356,13 @@ View current_view(const _3DL_SCENE& scene) {
   return v;
 }
 
-// Eye-space distance along the view of the sphere's centre (the nearest
-// point would put a room's walls, which surround the camera, before what
-// stands in the room), or infinity when the sphere lies wholly outside the
-// frustum. A camera that
-// looks straight up or down has no side axis: everything counts as seen.
+// Eye-space distance along the view of the sphere's farthest point, or
+// infinity when the sphere lies wholly outside the frustum. The far point
+// sends what is large and around the camera (a room's floor and walls)
+// after what stands in front of it, where the centre or the near point
+// would draw the floor first and shade everything standing on it twice.
+// A camera that looks straight up or down has no side axis: everything
+// counts as seen.
 double view_depth(const View& v, const Sphere& b) {
   const double d[3] = {b.centre.X - v.eye[0], b.centre.Y - v.eye[1], b.centre.Z - v.eye[2]};
   const double x = v.scale * (d[0] * v.side[0] + d[1] * v.side[1] + d[2] * v.side[2]);
@@ -368,10 +370,10 @@ double view_depth(const View& v, const Sphere& b) {
   const double z = v.scale * (d[0] * v.forward[0] + d[1] * v.forward[1] + d[2] * v.forward[2]);
   // A margin for the float arithmetic of the driver's clipping.
   const double r = v.scale * b.radius * 1.01 + 1e-4 * (std::abs(z) + 1.0);
-  if (v.side[0] == 0 && v.side[1] == 0) return z;
+  if (v.side[0] == 0 && v.side[1] == 0) return z + r;
   const bool outside = z + r < v.near || z - r > v.far || (std::abs(x) - z * v.tan_x) * v.cos_x > r ||
                        (std::abs(y) - z * v.tan_y) * v.cos_y > r;
-  return outside ? std::numeric_limits<double>::infinity() : z;
+  return outside ? std::numeric_limits<double>::infinity() : z + r;
 }
 
 // An opaque object that tests and writes depth with GL_LESS ends up on the
