@@ -12,6 +12,7 @@
 #include "kivsoundsystem/vorbis.h"
 #include "kivutils/base.h"
 #include "kivutils/logger.h"
+#include "kivutils/misc.h"
 #include "kivutils/sys.h"
 #include "kivutils/wm.h"
 
@@ -193,7 +194,12 @@ int32_t SSINIT() {
 }
 
 void SSLOAD(std::string_view NAME) {
-  if (SSINIT() != 0) SOUNDISNEEDED = false;
+  if (const int32_t error = SSINIT(); error != 0) {
+    SOUNDISNEEDED = false;
+    // Not fatal (the demo plays on without music), but never silent.
+    logger::LOG("[al] no sound output could be opened (OpenAL error " + kivutils::int_to_str(error) +
+                "): playing without music.");
+  }
   if (!SOUNDISNEEDED) return;
   OGG = vorbis::OGGLOAD(NAME);
   if (OGG == nullptr) kivutils::MSGBOX("Music not found. ");
