@@ -181,6 +181,9 @@ int main(int argc, char** argv) {
     if (demo::SYNTH) demo::check_synth_track();
     demo::start_music_and_clock();
     demo::main_loop();
+    // The capture stopped at a frame it could not write (the reason is on
+    // stderr): the run did not do what was asked, like any failed write.
+    if (kivutils::capture_failed()) kivutils::run_error(kivutils::RTE_DISK_WRITE_ERROR);
   }
   demo::shutdown(loaded);
 }
