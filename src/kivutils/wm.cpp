@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kivutils/backtrace.h"
+#include "kivutils/exit_signals.h"
 #include "kivutils/base.h"
 #include "kivutils/logger.h"
 #include "kivutils/sys.h"
@@ -139,6 +140,10 @@ bool play_loop(int32_t& start_ms, int32_t& end_ms) {
 }
 
 int32_t av_offset() { return WMGETAVOFFSET != nullptr ? WMGETAVOFFSET() : 0; }
+
+bool exit_requested() {
+  return exit_signal_received() || (WMEXITREQUEST != nullptr && WMEXITREQUEST() == 1);
+}
 
 bool capture_failed() { return WMCAPTUREFAILED != nullptr && WMCAPTUREFAILED() != 0; }
 

@@ -69,6 +69,9 @@ int32_t play_start();
 bool play_loop(int32_t& start_ms, int32_t& end_ms);
 int32_t av_offset();
 bool av_sync();
+// A closed window, a capture's end, or SIGINT/SIGTERM (also one that came
+// before the module took the signals over: exit_signals.h).
+bool exit_requested();
 // True once the module could not write a capture frame.
 bool capture_failed();
 

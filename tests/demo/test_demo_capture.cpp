@@ -151,4 +151,18 @@ TEST_F(Capture, AFrameThatCannotBeWrittenEndsWithTheRunTimeErrorReport) {
   EXPECT_NE(run.result.err.find("Runtime error found"), std::string::npos) << run.result.err;
 }
 
+// SIGTERM raised by the program itself right after its first instruction:
+// the earliest a signal from outside can arrive, without a race.
+TEST_F(Capture, ASignalRightAfterTheStartEndsTheRunNormally) {
+  DemoRun run;
+  DemoOptions options = small_capture(0, 1000);
+  options.unset_env = NO_DISPLAY;
+  options.env["NIGHTJAR_TEST_FAULT"] = "sigterm-at-start";
+  options.args = {"-v"};
+  nj::test::run_demo(run, options);
+  ASSERT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.result.status, kivutils::EXIT_CODE_NORMAL) << run.result.err;
+  EXPECT_FALSE(nj::test::exists(run.capture + frame_name(0))) << "the timeline ran";
+}
+
 }  // namespace
