@@ -412,10 +412,18 @@ join_ranges() {  # <work-folder> <out>
   # into one stream of raw pictures.
   frames_input=(-f rawvideo -pix_fmt rgb24 -video_size "${want[width]}x${want[height]}" -framerate "$fps" -i pipe:0)
   local segment
+  # When the encode fails, the reading side fails too (its pipe is gone):
+  # only the encode's own message is told then.
+  local unreadable=$work/.unreadable
+  rm -f "$unreadable"
   for segment in "${segments[@]}"; do
     ffmpeg -hide_banner -loglevel error -nostdin -i "$segment" -fps_mode passthrough \
-      -f rawvideo -pix_fmt rgb24 pipe:1 || fail "ffmpeg could not read $segment"
-  done | encode_video "$fps" "$first_ms" "$duration" "$lossless" "$out" "$music"
+      -f rawvideo -pix_fmt rgb24 pipe:1 2>"$unreadable.why" || { echo "$segment" >"$unreadable"; exit 1; }
+  done | encode_video "$fps" "$first_ms" "$duration" "$lossless" "$out" "$music" || {
+    local statuses=("${PIPESTATUS[@]}")
+    ((statuses[1] == 0)) || exit "${statuses[1]}"
+    fail "ffmpeg could not read $(cat "$unreadable"): $(tail -n 1 "$unreadable.why")"
+  }
   ((count == 1)) || echo "$count ranges, the slowest took $slowest s"
 }
 

@@ -108,6 +108,7 @@ check "a failed encode: status 1 ($status)" test "$status" -eq 1
 check "a failed encode: the segment is kept" test -f "$kept/range_000.mkv"
 check "a failed encode: says where, and how to join again" \
   grep -qF "the segments are kept in $kept. Encode them again with: $source_dir/capture.sh --join --build $fake $kept $out" "$work/err"
+check "a failed encode: no second message blames the segments" bash -c '! grep -q "could not read" "$1"' _ "$work/err"
 check "a failed encode: no ffmpeg left running" test -z "$(ps -e -o args= | grep -F -- "$kept" | grep -v grep || true)"
 
 checks_result
