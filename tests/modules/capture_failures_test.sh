@@ -28,7 +28,7 @@ source "$(dirname "$0")/../support/script_checks.sh"
 
 # The stand-in program: FAKE_MODE "hold" stays until killed, "first-fails"
 # ends range 0 at once without a capture and holds the others, "frames"
-# writes its range's frames (16 x 16) and manifest.
+# writes its range's frames (256 x 256, more than a pipe holds) and manifest.
 mkdir -p "$fake/Data"
 cat >"$fake/nightjar" <<'STUB'
 #!/usr/bin/env bash
@@ -40,8 +40,8 @@ case $FAKE_MODE in
   frames)
     fps=$NIGHTJAR_CAPTURE_FPS
     n=$(((NIGHTJAR_CAPTURE_END * fps + 999) / 1000 - (NIGHTJAR_CAPTURE_START * fps + 999) / 1000))
-    ffmpeg -v error -nostdin -f lavfi -i color=c=red:s=16x16 -frames:v "$n" -start_number 0 "$dir/frame_%06d.png"
-    printf 'fps = %s\nevery = 1\nframes = %s\nwidth = 16\nheight = 16\n' "$fps" "$n" >"$dir/capture.txt" ;;
+    ffmpeg -v error -nostdin -f lavfi -i color=c=red:s=256x256 -frames:v "$n" -start_number 0 "$dir/frame_%06d.png"
+    printf 'fps = %s\nevery = 1\nframes = %s\nwidth = 256\nheight = 256\n' "$fps" "$n" >"$dir/capture.txt" ;;
 esac
 STUB
 chmod +x "$fake/nightjar"
@@ -102,7 +102,9 @@ check "SIGTERM: no work folder left" test -z "$(find "$work/out" -name '.capture
 # Every range done, and the final encode fails (the soundtrack is not one):
 # the segments stay, with the command that encodes them again.
 status=0
-FAKE_MODE=frames "$source_dir/capture.sh" --jobs 1 "${base[@]}" "$out" 2>"$work/err" || status=$?
+# 60 frames of 256 x 256: more than the pipe between the reading and the
+# encoding ffmpeg holds, so the reading side fails too.
+FAKE_MODE=frames "$source_dir/capture.sh" --jobs 1 --build "$fake" --fps 30 --to 2000 "$out" 2>"$work/err" || status=$?
 kept=$(find "$work/out" -maxdepth 1 -name '.capture-*' | head -1)
 check "a failed encode: status 1 ($status)" test "$status" -eq 1
 check "a failed encode: the segment is kept" test -f "$kept/range_000.mkv"
