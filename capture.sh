@@ -301,10 +301,9 @@ check_size() {
 }
 
 # What the machine holds at once: one range per core, and as many as fit in
-# the available memory.
+# the available memory (RANGE_MB checked by the caller).
 jobs_cap() {
   local cores available_kb cap
-  in_range "$RANGE_MB" 1 1000000000 || fail "CAPTURE_RANGE_MB takes MB above 0, not '$RANGE_MB'"
   cores=$(nproc 2>/dev/null || echo 1)
   cap=$cores
   available_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || true)
@@ -462,6 +461,7 @@ capture_jobs() {  # <N> <out>
   check_output "$out"
   [[ -f "$build/Data/demo21.ogg" ]] || fail "no soundtrack at $build/Data/demo21.ogg (give the program's folder with --build)"
   plan_range 0 "$count"
+  in_range "$RANGE_MB" 1 1000000000 || fail "CAPTURE_RANGE_MB takes MB above 0, not '$RANGE_MB'"
   cap=$(jobs_cap)
   ((count <= cap || force)) ||
     fail "--jobs $count is more than this machine holds at once: at most $cap (a range per core, $RANGE_MB MB of memory each); --force starts them anyway"

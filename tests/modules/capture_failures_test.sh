@@ -59,6 +59,7 @@ cases=(
   "--jobs that wraps round|--jobs takes a whole number above 0|capture.sh|--jobs 18446744073709551617 ${base[*]} $out|"
   "--range that wraps round|--range takes I/N|capture.sh|--range 0/18446744073709551617 ${base[*]} $work/r|"
   "more ranges than the memory holds|--jobs 2 is more than this machine holds at once: at most 1|capture.sh|--jobs 2 ${base[*]} $out|CAPTURE_RANGE_MB=999999999"
+  "a memory figure that is no number|CAPTURE_RANGE_MB takes MB above 0|capture.sh|--jobs 1 ${base[*]} $out|CAPTURE_RANGE_MB=lots"
   "the output is a folder|the output $work/out is a folder|capture.sh|--jobs 1 ${base[*]} $work/out|"
   "the output's folder is missing|the output's folder $work/nowhere does not exist|capture.sh|--jobs 1 ${base[*]} $work/nowhere/demo.mp4|"
   "a clamped --size is told (then a missing folder)|--size 99999x99999 is clamped to 16384x16384|capture.sh|--jobs 1 ${base[*]} --size 99999x99999 $work/nowhere/demo.mp4|"
