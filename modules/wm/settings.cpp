@@ -304,12 +304,16 @@ bool read_file(const std::string& path, std::string& text, std::string& problem)
 }  // namespace
 
 std::string quoted(std::string_view value) {
-  constexpr size_t kShown = 40;
+  size_t shown = 40;
+  // Never half a UTF-8 character: back to the start of the one cut through.
+  while (shown < value.size() && shown > 0 && (static_cast<unsigned char>(value[shown]) & 0xC0) == 0x80) --shown;
   std::string out = "\"";
-  for (unsigned char c : value.substr(0, kShown)) out += (c < 32 || c == 127) ? '?' : static_cast<char>(c);
+  for (unsigned char c : value.substr(0, shown)) out += (c < 32 || c == 127) ? '?' : static_cast<char>(c);
   out += "\"";
-  if (value.size() > kShown) out.insert(out.size() - 1, "...");
-  if (value.size() > kShown) out += " (" + std::to_string(value.size()) + " bytes)";
+  if (value.size() > shown) {
+    out.insert(out.size() - 1, "...");
+    out += " (" + std::to_string(value.size()) + " bytes)";
+  }
   return out;
 }
 

@@ -126,12 +126,19 @@ TEST(WmSettings, FilesOfAnyKindEncodingOrSizeEndInTheirValuesOrOneWarning) {
     int width, height, start;
     const char* says;  // in the one line on stderr; nullptr: nothing on stderr
   };
+  auto repeat = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
   auto utf16 = [](const std::string& ascii, bool big_endian) {
     std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
     for (char c : ascii) out += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
     return out;
   };
   const std::string too_big = "width = 640\n" + std::string(70 * 1024, '#') + "\n";
+  // "a" and 3000 two-byte characters: byte 40 is the second half of one.
+  const std::string cut_quote = "\"a" + repeat("\xC3\xA9", 19) + "...\" (6001 bytes)";
   const Case cases[] = {
       {"UTF-8 with a byte-order mark", REGULAR, "\xEF\xBB\xBFwidth = 640\nheight = 480\n", {}, 640, 480, 0, nullptr},
       {"UTF-16 LE with CR LF", REGULAR, utf16("width = 640\r\nheight = 480\r\n", false), {}, 640, 480, 0, nullptr},
@@ -149,6 +156,8 @@ TEST(WmSettings, FilesOfAnyKindEncodingOrSizeEndInTheirValuesOrOneWarning) {
        "(1000000 bytes)"},
       {"a huge capture folder is refused", REGULAR, "", {{"NIGHTJAR_CAPTURE_DIR", std::string(1000000, 'd')}}, 800,
        600, 0, "for capture_dir"},
+      {"the quote never cuts a character in half", REGULAR, "", {{"NIGHTJAR_CAPTURE_DIR", "a" + repeat("\xC3\xA9", 3000)}},
+       800, 600, 0, cut_quote.c_str()},
   };
   TempDir dir;
   const std::string wm_path = stage_module(dir, "WM");
