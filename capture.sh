@@ -24,6 +24,19 @@
 #   --to MS       demo time the video ends at (default and at most 282000)
 #   --lossless    (--jobs, --join) FFV1 video and FLAC sound, for a .mkv
 #   --keep        (--jobs) keep the work folder beside the video
+#   --force       (--jobs) start more ranges than the machine can hold
+#
+# --jobs is capped by the machine: one range per core, and no more ranges
+# than fit in the available memory at RANGE_MB each (below). Above the cap the script refuses, naming it,
+# unless --force is given. --size is clamped to the program's largest
+# window, 16384 x 16384, with a warning.
+#
+# Every mode runs in a process group of its own: a range that fails, an
+# error, Ctrl-C, SIGTERM or SIGHUP stop every capture, sed and ffmpeg the
+# script started. The output is checked (not a folder, its folder there and
+# writable) before any capture starts. When the final encode of --jobs
+# fails, the work folder with the segments is kept and named, with the
+# --join command that encodes it again.
 #
 # Ranges split the frame grid of the whole timeline (frame k at k * 1000 /
 # fps ms) into N nearly equal runs. Each range is a capture from its first
@@ -46,11 +59,92 @@
 set -euo pipefail
 
 readonly TIMELINE_END_MS=282000
+readonly MAX_SIDE=16384
+# Memory one range takes at its peak: measured (maximum resident set,
+# offscreen on llvmpipe) 140 MB at 1280 x 720 and 170 MB at 1920 x 1080,
+# rounded up with room to spare. The --jobs cap divides the available memory
+# by it; CAPTURE_RANGE_MB sets another figure (bigger sizes, other drivers).
+readonly RANGE_MB=${CAPTURE_RANGE_MB:-256}
+# Status of a failed final encode, inside the script: the work folder is
+# then kept (the script itself ends with 1).
+readonly ENCODE_FAILED=3
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
   echo "capture.sh: $*" >&2
   exit 1
+}
+
+warn() { echo "capture.sh: warning: $*" >&2; }
+
+# A decimal whole number from min to max. At most 18 digits reach bash's
+# 64-bit arithmetic, so a huge number is refused instead of wrapping round.
+in_range() {  # in_range <text> <min> <max>
+  [[ "$1" =~ ^[0-9]{1,18}$ ]] || return 1
+  local n=$((10#$1))
+  ((n >= $2 && n <= $3))
+}
+
+# ---- one process group -----------------------------------------------------------
+
+# The caller's process group is not ours to signal (run from another script,
+# this one is no group leader), so each mode runs in a group of its own,
+# made with job control; the terminal's Ctrl-C reaches this shell only, and
+# the trap ends the whole group. Killed outright: what it was doing is given
+# up, and nothing may catch up or print on after the script has ended.
+group=
+stop_group() {
+  [[ -n "$group" ]] || return 0
+  kill -KILL -- "-$group" 2>/dev/null || true
+  { wait "$group"; } 2>/dev/null || true
+  # The others were children of the group's leader: wait (up to 5 s) until
+  # they are gone too, so that none writes into a folder being removed.
+  local tries
+  for ((tries = 0; tries < 100; tries++)); do
+    group_alive "$group" || break
+    sleep 0.05
+  done
+  group=
+}
+
+# Processes of the group other than zombies (which a container without an
+# init may keep for ever).
+group_alive() { ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/ { found = 1 } END { exit !found }'; }
+
+remove_at_exit=
+at_exit() {
+  stop_group
+  [[ -z "$remove_at_exit" ]] || rm -rf "$remove_at_exit"
+}
+trap at_exit EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Runs the command in the group and sets grouped_status. Never call it in a
+# condition (cmd || ..., if cmd): bash then ignores set -e in everything the
+# command runs, and a failing step would not stop it.
+grouped_status=0
+run_grouped() {  # run_grouped <command...>
+  grouped_status=0
+  set -m
+  "$@" &
+  group=$!
+  set +m
+  { wait "$group"; } 2>/dev/null || grouped_status=$?
+  stop_group
+}
+
+# The output file can be made: checked before any capture starts, so a
+# finished capture is never thrown away for a typo.
+check_output() {  # check_output <out>
+  local out=$1 dir
+  [[ -n "$out" ]] || fail "no output file named"
+  [[ ! -d "$out" ]] || fail "the output $out is a folder: name a file, such as $out/demo.mp4"
+  dir=$(dirname -- "$out")
+  [[ -d "$dir" ]] || fail "the output's folder $dir does not exist"
+  [[ -w "$dir" ]] || fail "the output's folder $dir cannot be written"
+  [[ ! -e "$out" || -w "$out" ]] || fail "the output $out cannot be written"
 }
 
 usage() {
@@ -102,7 +196,7 @@ encode_video() {
     "${frames_input[@]}" \
     -stream_loop -1 -ss "$offset" -i "$music" \
     -map 0:v:0 -map 1:a:0 "${codec[@]}" -t "$duration" \
-    "$out" || fail "ffmpeg could not make $out"
+    "$out" || { echo "capture.sh: ffmpeg could not make $out" >&2; exit "$ENCODE_FAILED"; }
   echo "$out: $frames frames at $rate frames a second, music from $offset s"
 }
 
@@ -113,6 +207,7 @@ encode_capture_folder() {  # <capture-folder> <out> [data-folder]
   local manifest=$capture_dir/capture.txt music
   music=$data_dir/Data/demo21.ogg
   need_ffmpeg
+  check_output "$out"
   [[ -f "$manifest" ]] || fail "$manifest not found: is $capture_dir a capture folder?"
   [[ -f "$music" ]] || fail "no soundtrack at $music (give the data folder as the third argument)"
 
@@ -158,7 +253,7 @@ from_ms=0
 to_ms=$TIMELINE_END_MS
 lossless=0
 keep=0
-scratch=
+force=0
 
 # Frame k of the grid is shown at floor(k * 1000 / fps) ms; the first frame
 # at or past ms is ceil(ms * fps / 1000).
@@ -179,14 +274,45 @@ plan_range() {
 range_name() { printf '%s/range_%03d' "$1" "$2"; }
 
 check_options() {
-  whole_number "$fps" && ((fps >= 1 && fps <= 1000)) || fail "--fps takes 1 .. 1000, not '$fps'"
+  in_range "$fps" 1 1000 || fail "--fps takes 1 .. 1000, not '$fps'"
   whole_number "$from_ms" || fail "--from takes whole ms, not '$from_ms'"
-  whole_number "$to_ms" || fail "--to takes whole ms, not '$to_ms'"
-  ((to_ms <= TIMELINE_END_MS)) || fail "--to is at most $TIMELINE_END_MS, the end of the timeline"
+  in_range "$to_ms" 0 "$TIMELINE_END_MS" || fail "--to is at most $TIMELINE_END_MS, the end of the timeline, not '$to_ms'"
+  in_range "$from_ms" 0 "$TIMELINE_END_MS" || fail "--from is at most $TIMELINE_END_MS, the end of the timeline, not '$from_ms'"
+  fps=$((10#$fps)) from_ms=$((10#$from_ms)) to_ms=$((10#$to_ms))
   ((from_ms < to_ms)) || fail "--from ($from_ms) must come before --to ($to_ms)"
-  [[ -z "$size" || "$size" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || fail "--size takes WxH, not '$size'"
+  check_size
   [[ -x "$build/nightjar" ]] || fail "no program at $build/nightjar (give the program's folder with --build)"
   build=$(cd "$build" && pwd)
+}
+
+# WxH, each side clamped to the program's largest window with a warning (the
+# program would otherwise fall back to its default size without a word).
+check_size() {
+  [[ -z "$size" ]] && return 0
+  [[ "$size" =~ ^([0-9]{1,18})x([0-9]{1,18})$ ]] || fail "--size takes WxH, not '$size'"
+  local width=$((10#${BASH_REMATCH[1]})) height=$((10#${BASH_REMATCH[2]}))
+  ((width >= 1 && height >= 1)) || fail "--size takes sides of at least 1 pixel, not '$size'"
+  if ((width > MAX_SIDE || height > MAX_SIDE)); then
+    ((width > MAX_SIDE)) && width=$MAX_SIDE
+    ((height > MAX_SIDE)) && height=$MAX_SIDE
+    warn "--size $size is clamped to ${width}x$height, the largest window"
+  fi
+  size=${width}x$height
+}
+
+# What the machine holds at once: one range per core, and as many as fit in
+# the available memory (RANGE_MB checked by the caller).
+jobs_cap() {
+  local cores available_kb cap
+  cores=$(nproc 2>/dev/null || echo 1)
+  cap=$cores
+  available_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || true)
+  if [[ -n "$available_kb" ]]; then
+    local by_memory=$((available_kb / 1024 / RANGE_MB))
+    ((by_memory < 1)) && by_memory=1
+    ((by_memory < cap)) && cap=$by_memory
+  fi
+  echo "$cap"
 }
 
 # Starts the capture of range $2 of $3 into work folder $1 in the background;
@@ -240,7 +366,7 @@ finish_range() {
 
 capture_range() {  # <I/N> <work-folder>
   local spec=$1 work=$2 index count
-  [[ "$spec" =~ ^([0-9]+)/([0-9]+)$ ]] || fail "--range takes I/N, not '$spec'"
+  [[ "$spec" =~ ^([0-9]{1,9})/([0-9]{1,9})$ ]] || fail "--range takes I/N, not '$spec'"
   index=$((10#${BASH_REMATCH[1]}))
   count=$((10#${BASH_REMATCH[2]}))
   ((count >= 1 && index < count)) || fail "--range $spec: I must lie in 0 .. N-1"
@@ -285,23 +411,25 @@ join_ranges() {  # <work-folder> <out>
   # into one stream of raw pictures.
   frames_input=(-f rawvideo -pix_fmt rgb24 -video_size "${want[width]}x${want[height]}" -framerate "$fps" -i pipe:0)
   local segment
+  # When the encode fails, the reading side fails too (its pipe is gone):
+  # only the encode's own message is told then.
+  local unreadable=$work/.unreadable
+  rm -f "$unreadable"
   for segment in "${segments[@]}"; do
     ffmpeg -hide_banner -loglevel error -nostdin -i "$segment" -fps_mode passthrough \
-      -f rawvideo -pix_fmt rgb24 pipe:1 || fail "ffmpeg could not read $segment"
-  done | encode_video "$fps" "$first_ms" "$duration" "$lossless" "$out" "$music"
+      -f rawvideo -pix_fmt rgb24 pipe:1 2>"$unreadable.why" || { echo "$segment" >"$unreadable"; exit 1; }
+  done | encode_video "$fps" "$first_ms" "$duration" "$lossless" "$out" "$music" || {
+    local statuses=("${PIPESTATUS[@]}")
+    ((statuses[1] == 0)) || exit "${statuses[1]}"
+    fail "ffmpeg could not read $(cat "$unreadable"): $(tail -n 1 "$unreadable.why")"
+  }
   ((count == 1)) || echo "$count ranges, the slowest took $slowest s"
 }
 
-# Captures every range at once on this machine, then joins them.
-capture_jobs() {  # <N> <out>
-  local count=$1 out=$2 work i pid
-  whole_number "$count" && ((count >= 1)) || fail "--jobs takes a whole number above 0, not '$count'"
-  check_options
-  need_ffmpeg
-  plan_range 0 "$count"
-  work=$(mktemp -d "$(dirname "$out")/.capture-XXXXXX")
-  scratch=$work
-  ((keep)) || trap 'rm -rf "$scratch"' EXIT
+# Captures every range at once, then joins them; runs in the script's
+# process group (run_grouped), which ends every range left when it fails.
+capture_and_join() {  # <work-folder> <N> <out>
+  local work=$1 count=$2 out=$3 i pid status
   local -A index_of began_at
   local pids=()
   for ((i = 0; i < count; i++)); do
@@ -310,23 +438,45 @@ capture_jobs() {  # <N> <out>
     began_at[$range_pid]=$range_began
     pids+=("$range_pid")
   done
-  # A range that fails stops the others.
-  trap 'kill "${pids[@]}" 2>/dev/null || true' INT TERM
-  local left=$count status
+  local left=$count
   while ((left > 0)); do
     status=0
     wait -n -p pid "${pids[@]}" || status=$?
     i=${index_of[$pid]}
-    if ((status != 0)); then
-      kill "${pids[@]}" 2>/dev/null || true
-      fail "range $i/$count: nightjar ended with status $status (see $(range_name "$work" "$i").log)"
-    fi
+    ((status == 0)) || fail "range $i/$count: nightjar ended with status $status (see $(range_name "$work" "$i").log)"
     finish_range "$work" "$i" "$count" "${began_at[$pid]}"
     unset "index_of[$pid]"
     pids=("${!index_of[@]}")
     left=$((left - 1))
   done
   join_ranges "$work" "$out"
+}
+
+capture_jobs() {  # <N> <out>
+  local count=$1 out=$2 work cap status=0
+  in_range "$count" 1 999999999 || fail "--jobs takes a whole number above 0, not '$count'"
+  count=$((10#$count))
+  check_options
+  need_ffmpeg
+  check_output "$out"
+  [[ -f "$build/Data/demo21.ogg" ]] || fail "no soundtrack at $build/Data/demo21.ogg (give the program's folder with --build)"
+  plan_range 0 "$count"
+  in_range "$RANGE_MB" 1 1000000000 || fail "CAPTURE_RANGE_MB takes MB above 0, not '$RANGE_MB'"
+  cap=$(jobs_cap)
+  ((count <= cap || force)) ||
+    fail "--jobs $count is more than this machine holds at once: at most $cap (a range per core, $RANGE_MB MB of memory each); --force starts them anyway"
+  work=$(mktemp -d "$(dirname -- "$out")/.capture-XXXXXX")
+  ((keep)) || remove_at_exit=$work
+  run_grouped capture_and_join "$work" "$count" "$out"
+  status=$grouped_status
+  if ((status == ENCODE_FAILED)); then
+    remove_at_exit=
+    local again=("$0" --join)
+    ((lossless)) && again+=(--lossless)
+    again+=(--build "$build" "$work" "$out")
+    fail "the final encode failed; the segments are kept in $work. Encode them again with: ${again[*]}"
+  fi
+  ((status == 0)) || exit 1
   ((keep)) && echo "work folder kept: $work"
   return 0
 }
@@ -349,21 +499,28 @@ while (($# > 0)); do
     --to) to_ms=${2:-}; shift 2 || usage ;;
     --lossless) lossless=1; shift ;;
     --keep) keep=1; shift ;;
+    --force) force=1; shift ;;
     --*) echo "capture.sh: unknown option $1" >&2; usage ;;
     *) positional+=("$1"); shift ;;
   esac
 done
+# A failed encode is status 1 to the caller, as every other failure.
+grouped() {
+  run_grouped "$@"
+  ((grouped_status == 0)) || exit 1
+}
 case $mode in
   folder)
     ((${#positional[@]} >= 2 && ${#positional[@]} <= 3)) || usage
-    encode_capture_folder "${positional[@]}" ;;
+    grouped encode_capture_folder "${positional[@]}" ;;
   jobs)
     ((${#positional[@]} == 1)) || usage
     capture_jobs "$jobs" "${positional[0]}" ;;
   range)
     ((${#positional[@]} == 1)) || usage
-    capture_range "$range" "${positional[0]}" ;;
+    grouped capture_range "$range" "${positional[0]}" ;;
   join)
     ((${#positional[@]} == 2)) || usage
-    join_ranges "${positional[0]}" "${positional[1]}" ;;
+    check_output "${positional[1]}"
+    grouped join_ranges "${positional[0]}" "${positional[1]}" ;;
 esac

@@ -2,8 +2,9 @@
 # The sanitizer pass: the program and its modules built with AddressSanitizer
 # and UndefinedBehaviorSanitizer (gcc; libasan is a shared library, so the
 # modules the program opens at run time share the one runtime). It plays the
-# whole timeline in capture mode at 2 frames a second with -v -d, then the
-# damaged-data and bad-switch runs of the demo tests. It passes only when
+# whole timeline in capture mode at 2 frames a second with -v -d, captures a
+# stretch offscreen without a display (EGL), then the damaged-data and
+# bad-switch runs of the demo tests. It passes only when
 # every run ends as it should, no sanitizer wrote a report and the timeline
 # run left no memdebug.txt behind (the demo tests run their cases in staged
 # folders of their own, without -d).
@@ -70,6 +71,28 @@ count=$(find "$frames" -name 'frame_*.png' | wc -l)
 expected=$(( ${SANITIZE_END:-282000} / 500 ))
 ((count >= expected)) || fail "the timeline run wrote $count frames, fewer than $expected"
 [[ -f "$BUILD/memdebug.txt" ]] && fail "the timeline run left memdebug.txt" && cat "$BUILD/memdebug.txt" >&2
+
+# A capture without a display, as capture.sh runs its ranges: SDL's
+# offscreen driver draws through EGL. glvnd's libEGL opens Mesa's EGL vendor
+# library and closes it at exit, which orphans the blocks Mesa keeps in that
+# library's globals (LeakSanitizer reported 1608 bytes with frames it could
+# not name, and the run ended with status 1). Preloaded like the DRI driver,
+# the library stays mapped to the end, where its blocks are still reachable.
+# 28 to 32 s at 2 frames a second: the catch-up from 0 and part 2's sparks
+# (about 2 s more for the pass).
+echo "sanitize: an offscreen capture without a display (28 to 32 s, 2 fps)"
+offscreen_frames=$(mktemp -d)
+trap 'rm -rf "$frames" "$offscreen_frames"' EXIT
+OFFSCREEN_PRELOAD="$PRELOAD:/usr/lib/$(gcc -print-multiarch)/libEGL_mesa.so.0"
+set +e
+(cd "$BUILD" && env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD="$OFFSCREEN_PRELOAD" \
+  NIGHTJAR_CAPTURE_DIR="$offscreen_frames" NIGHTJAR_CAPTURE_FPS=2 NIGHTJAR_CAPTURE_START=28000 \
+  NIGHTJAR_CAPTURE_END=32000 NIGHTJAR_OFFSCREEN=1 ./nightjar -v > sanitize-offscreen.log 2>&1)
+status=$?
+set -e
+((status == 0)) || fail "the offscreen capture ended with status $status (log: $BUILD/sanitize-offscreen.log)"
+count=$(find "$offscreen_frames" -name 'frame_*.png' | wc -l)
+((count == 8)) || fail "the offscreen capture wrote $count frames, not 8"
 
 # Damaged data trees and bad switches, each case in a child process.
 echo "sanitize: damaged data and bad switches"

@@ -90,19 +90,23 @@ std::string first_frame_time() {
 
 // Timeline frames the capture draws from capture_start to capture_end; -1
 // without an end time.
-int64_t frames_to_draw() {
-  const auto& s = g_capture.settings;
-  if (s.capture_end < 0) return -1;
-  if (g_capture.catchup)
-    return std::max<int64_t>(0, frames_before(s.capture_end, s.capture_fps) -
-                                    frames_before(s.capture_start, s.capture_fps));
-  return frames_before(std::max(0, s.capture_end - s.capture_start), s.capture_fps);
+// Timeline frames from `start` to before `end` that a capture with these
+// settings writes (before capture_every thins them out).
+int64_t frames_between(int64_t start, int64_t end, int32_t fps, bool catchup) {
+  if (catchup) return std::max<int64_t>(0, frames_before(end, fps) - frames_before(start, fps));
+  return frames_before(std::max<int64_t>(0, end - start), fps);
 }
 
 std::string numbered(const char* prefix, int64_t index) {
   char name[64];
   std::snprintf(name, sizeof name, "%s_%06lld.png", prefix, static_cast<long long>(index));
   return g_capture.dir + "/" + name;
+}
+
+int64_t frames_to_draw() {
+  const auto& s = g_capture.settings;
+  if (s.capture_end < 0) return -1;
+  return frames_between(s.capture_start, s.capture_end, s.capture_fps, g_capture.catchup);
 }
 
 void write_manifest() {
@@ -238,6 +242,26 @@ std::string resolve_dir(const std::string& dir, const std::string& program_dir) 
 }
 
 }  // namespace
+
+std::string no_frame_reason(const wm_settings::Settings& s) {
+  if (s.capture_dir.empty()) return {};
+  const std::string ends = " ms): the capture would write no frame";
+  const int64_t timeline_end = wm_settings::kTimelineEndMs;
+  if (s.capture_start >= timeline_end)
+    return "capture_start (" + std::to_string(s.capture_start) + " ms) lies at or past the end of the timeline (" +
+           std::to_string(timeline_end) + ends;
+  if (s.capture_end >= 0 && s.capture_end <= s.capture_start)
+    return "capture_end (" + std::to_string(s.capture_end) + " ms) is not after capture_start (" +
+           std::to_string(s.capture_start) + ends;
+  const int64_t end = s.capture_end >= 0 ? std::min<int64_t>(s.capture_end, timeline_end) : timeline_end;
+  const bool catchup = s.capture_catchup != 0 && s.capture_start > 0;
+  if (frames_between(s.capture_start, end, s.capture_fps, catchup) == 0)
+    return "no frame of the " + std::to_string(s.capture_fps) + " fps grid lies from capture_start (" +
+           std::to_string(s.capture_start) + " ms) to before capture_end (" + std::to_string(end) + ends;
+  return {};
+}
+
+bool failed() { return !g_capture.error.empty(); }
 
 bool start(const wm_settings::Settings& settings, const std::string& program_dir, std::string& error) {
   stop();

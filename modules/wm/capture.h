@@ -48,6 +48,13 @@
 // written stops the capture the same way, with the reason on stderr and in
 // capture.txt.
 //
+// A capture that would write no frame (capture_start at or past the end of
+// the timeline, capture_end not after it, or no frame of the fps grid
+// between them) is refused before anything is loaded: no_frame_reason says
+// why, and the program ends with the status of an unusable setting. A frame
+// that cannot be written ends the run with the run-time error report, after
+// the reason on stderr (failed()).
+//
 // Progress (capture_progress = n seconds, 0 = none; by default 10 when
 // stderr is a terminal, else none): a line on stderr every n seconds of
 // wall time (progress.h).
@@ -67,6 +74,13 @@ namespace wm_capture {
 bool start(const wm_settings::Settings& settings, const std::string& program_dir, std::string& error);
 
 bool active();
+
+// Why a capture with these settings would write no frame; empty when it
+// writes at least one or is not asked for.
+std::string no_frame_reason(const wm_settings::Settings& settings);
+
+// True once a frame could not be written.
+bool failed();
 
 // The window's drawable size, which every frame has; writes capture.txt.
 void set_frame_size(int32_t width, int32_t height);

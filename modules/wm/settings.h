@@ -1,12 +1,25 @@
 // Settings of the WM module: defaults, then "nightjar.cfg", then the
 // environment. One table row per key (settings.cpp); new settings are added
 // there as a field plus a row.
+//
+// The file is read only when it is a regular file of at most 64 KiB, in
+// UTF-8 (a byte-order mark is skipped) or, after its byte-order mark,
+// UTF-16 LE or BE. Each unknown key, line without "=", or value a key cannot
+// use (out of range, not a number, a control character in it) gets one line
+// on stderr naming the file and line or the environment variable; the key
+// keeps its earlier value. A file that is not read gets one such line and
+// none of its settings are used.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace wm_settings {
+
+// The demo's timeline ends 282 s after the music starts: a start at or
+// past it would play nothing.
+constexpr int32_t kTimelineEndMs = 282000;
 
 // Values of the aspect setting: "keep" the picture's 4:3 shape inside the
 // window, or "stretch" it over the whole window.
@@ -56,7 +69,13 @@ std::string default_path();
 // by the NIGHTJAR_* environment variables.
 Settings load(const std::string& path);
 
-// Applies the text of a settings file to `settings`.
-void apply_text(const std::string& text, Settings& settings);
+// Applies the text of a settings file to `settings`; `source` names the
+// file in warnings.
+void apply_text(const std::string& text, Settings& settings, const std::string& source);
+
+// A value as messages quote it: in double quotes, control characters shown
+// as "?", and cut to its first 40 bytes (with its length) when longer, so a
+// pasted file or a huge variable does not flood the terminal.
+std::string quoted(std::string_view value);
 
 }  // namespace wm_settings

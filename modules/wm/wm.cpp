@@ -29,6 +29,7 @@ struct WindowState {
   void (*step_timer)() = nullptr;
   void (*log)(const char*) = nullptr;
   wm_playback::Playback playback;
+  std::string settings_error;  // a capture that would write no frame
 };
 
 WindowState g_wm;
@@ -245,6 +246,8 @@ int32_t wmPreInit(void) {
     std::fprintf(stderr, "%s cannot be opened: %s\n", wm_platform::gl_library_name(), error.c_str());
     return 1;
   }
+  g_wm.settings_error = wm_capture::no_frame_reason(settings());
+  if (!g_wm.settings_error.empty()) return 0;  // the program refuses the run before it loads
   if (!wm_capture::start(settings(), wm_settings::program_dir(), error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
@@ -292,6 +295,7 @@ int32_t wmUnLoad(void) {
   wm_capture::stop();
   wm_playback::release_clock();
   g_wm.playback = {};
+  g_wm.settings_error.clear();
   if (g_wm.sdl_started) {
     SDL_Quit();
     g_wm.sdl_started = false;
@@ -367,6 +371,10 @@ int32_t wmGetLoopEnd(void) { return g_wm.playback.loop_end; }
 int32_t wmGetAVOffset(void) { return g_wm.playback.av_offset; }
 
 int32_t wmGetAVSync(void) { return g_wm.playback.av_sync; }
+
+const char* wmGetSettingsError(void) { return g_wm.settings_error.c_str(); }
+
+int32_t wmCaptureFailed(void) { return wm_capture::failed() ? 1 : 0; }
 
 int32_t MsgBox(const char* text) {
   if (text == nullptr) text = "";

@@ -119,6 +119,11 @@
 //                    mode)
 //   wmGetLoopStart, wmGetLoopEnd  the loop in ms, -1 without one
 //   wmGetAVOffset, wmGetAVSync    the settings
+//   wmGetSettingsError  "" or, for a capture that would write no frame,
+//                    the reason (capture.h); capture mode is then not
+//                    started and the program ends before it loads
+//   wmCaptureFailed  1 once a capture frame could not be written (the
+//                    reason is on stderr), else 0
 //   MsgBox(text)     text + "\n" on stderr; with a display, CI unset and
 //                    batch off also an SDL message box (error icon, title
 //                    "nightjar") that returns when dismissed; 0
@@ -156,3 +161,5 @@ NIGHTJAR_WM_API int32_t wmGetLoopStart(void);
 NIGHTJAR_WM_API int32_t wmGetLoopEnd(void);
 NIGHTJAR_WM_API int32_t wmGetAVOffset(void);
 NIGHTJAR_WM_API int32_t wmGetAVSync(void);
+NIGHTJAR_WM_API const char* wmGetSettingsError(void);
+NIGHTJAR_WM_API int32_t wmCaptureFailed(void);

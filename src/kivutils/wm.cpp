@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kivutils/backtrace.h"
+#include "kivutils/exit_signals.h"
 #include "kivutils/base.h"
 #include "kivutils/logger.h"
 #include "kivutils/sys.h"
@@ -35,6 +36,8 @@ WM_INT_PROC WMGETLOOPSTART = nullptr;
 WM_INT_PROC WMGETLOOPEND = nullptr;
 WM_INT_PROC WMGETAVOFFSET = nullptr;
 WM_INT_PROC WMGETAVSYNC = nullptr;
+WM_STRING_PROC WMGETSETTINGSERROR = nullptr;
+WM_INT_PROC WMCAPTUREFAILED = nullptr;
 
 uint8_t* WMKEYTABLE = nullptr;
 
@@ -82,11 +85,18 @@ void SYSWMINIT() {
   bind_wm(WMGETLOOPEND, "wmGetLoopEnd");
   bind_wm(WMGETAVOFFSET, "wmGetAVOffset");
   bind_wm(WMGETAVSYNC, "wmGetAVSync");
+  bind_wm(WMGETSETTINGSERROR, "wmGetSettingsError");
+  bind_wm(WMCAPTUREFAILED, "wmCaptureFailed");
   // A module that lacks its entry points is as unusable as a missing one.
   if (!WMPREINIT || !WMGETKEYTABLE || WMPREINIT() == 1) {
     wm_failed("Error during WM initialization.");
   }
   WMKEYTABLE = WMGETKEYTABLE();
+  // Settings that ask for nothing to be done are told before the window
+  // opens and the user waits for the loading.
+  const char* settings_error = WMGETSETTINGSERROR != nullptr ? WMGETSETTINGSERROR() : nullptr;
+  if (settings_error != nullptr && *settings_error != '\0')
+    end_with_message(settings_error, EXIT_CODE_BAD_SWITCH);
 }
 
 void SYSWMDONE() {
@@ -130,6 +140,12 @@ bool play_loop(int32_t& start_ms, int32_t& end_ms) {
 }
 
 int32_t av_offset() { return WMGETAVOFFSET != nullptr ? WMGETAVOFFSET() : 0; }
+
+bool exit_requested() {
+  return exit_signal_received() || (WMEXITREQUEST != nullptr && WMEXITREQUEST() == 1);
+}
+
+bool capture_failed() { return WMCAPTUREFAILED != nullptr && WMCAPTUREFAILED() != 0; }
 
 bool av_sync() { return WMGETAVSYNC == nullptr || WMGETAVSYNC() != 0; }
 

@@ -11,6 +11,7 @@ using WM_INT_PROC = int32_t (*)();
 using WM_TEXT_PROC = int32_t (*)(const char* text);
 using WM_KEYTABLE_PROC = uint8_t* (*)();
 using WM_HANDLE_PROC = void* (*)();
+using WM_STRING_PROC = const char* (*)();
 
 extern void* WMLIB;  // null until the module is opened
 extern WM_INT_PROC WMPREINIT;
@@ -38,12 +39,17 @@ extern WM_INT_PROC WMGETLOOPSTART;  // ms, -1 without a loop
 extern WM_INT_PROC WMGETLOOPEND;    // ms, -1 without a loop
 extern WM_INT_PROC WMGETAVOFFSET;   // ms the picture comes after the sound
 extern WM_INT_PROC WMGETAVSYNC;     // 1: the clock follows the sound output
+// Capture checks, bound when the module has them (null otherwise).
+extern WM_STRING_PROC WMGETSETTINGSERROR;  // "" or why the settings ask for nothing
+extern WM_INT_PROC WMCAPTUREFAILED;        // 1 once a capture frame was not written
 
 // One byte per Windows virtual-key code, non-zero while pressed.
 extern uint8_t* WMKEYTABLE;
 inline constexpr int WMESCAPE = 27;
 
-// Start slot 2: opens "WM", binds it, pre-initialises it and takes the key table.
+// Start slot 2: opens "WM", binds it, pre-initialises it and takes the key
+// table; settings the module finds unusable end the program with
+// EXIT_CODE_BAD_SWITCH and the module's reason.
 void SYSWMINIT();
 // Exit slot 2.
 void SYSWMDONE();
@@ -63,5 +69,10 @@ int32_t play_start();
 bool play_loop(int32_t& start_ms, int32_t& end_ms);
 int32_t av_offset();
 bool av_sync();
+// A closed window, a capture's end, or SIGINT/SIGTERM (also one that came
+// before the module took the signals over: exit_signals.h).
+bool exit_requested();
+// True once the module could not write a capture frame.
+bool capture_failed();
 
 }  // namespace kivutils

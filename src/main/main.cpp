@@ -9,6 +9,7 @@
 #include "gl/gl.h"
 #include "kivmusicsync/kivmusicsync.h"
 #include "kivsoundsystem/kivsoundsystem.h"
+#include "kivutils/exit_signals.h"
 #include "kivutils/kivutils.h"
 #include "kivutils/logger.h"
 #include "main/includes/benchmark.h"
@@ -78,7 +79,7 @@ void start_music_and_clock() {
 }
 
 bool loop_continues() {
-  return !QUIT && kivutils::GETTIME() < DEMO_LENGTH_MS && kivutils::WMEXITREQUEST() != 1;
+  return !QUIT && kivutils::GETTIME() < DEMO_LENGTH_MS && !kivutils::exit_requested();
 }
 
 // The part (1 to 8) whose range holds TIME, 0 past the end.
@@ -160,6 +161,10 @@ void main_loop() {
 }  // namespace demo
 
 int main(int argc, char** argv) {
+  // Before anything that takes time: a Ctrl-C while the program starts ends
+  // the run like one during the timeline.
+  kivutils::install_exit_signal_handlers();
+  demo::raise_test_signal_at_start();
   kivutils::set_args(argc, argv);
   demo::run_startup_hooks();
   demo::STARTUP();
@@ -170,6 +175,9 @@ int main(int argc, char** argv) {
     if (demo::SYNTH) demo::check_synth_track();
     demo::start_music_and_clock();
     demo::main_loop();
+    // The capture stopped at a frame it could not write (the reason is on
+    // stderr): the run did not do what was asked, like any failed write.
+    if (kivutils::capture_failed()) kivutils::run_error(kivutils::RTE_DISK_WRITE_ERROR);
   }
   demo::shutdown(loaded);
 }

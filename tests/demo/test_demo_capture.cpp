@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "demo_run.h"
+#include "kivutils/sys.h"
 
 namespace {
 
@@ -100,6 +101,68 @@ TEST_F(Capture, ACaptureFromLateWritesTheFramesOfACaptureFromTheStart) {
   EXPECT_NE(caught_up.file("capture/capture.txt").find("frames = 20\n"), std::string::npos);
   EXPECT_EQ(frames_differing(from_start, 310, caught_up, 20), 0);
   EXPECT_GT(frames_differing(from_start, 310, not_caught_up, 20), 0) << "the stretch shows no particles";
+}
+
+// Asked for nothing, the program says why before the user waits for the
+// loading, with the status of an unusable setting.
+TEST_F(Capture, ACaptureThatWouldWriteNoFrameIsRefusedBeforeTheLoading) {
+  struct Case {
+    int start_ms, end_ms;  // end -1: none
+    const char* says;
+  };
+  const Case cases[] = {
+      {300000, -1, "capture_start (300000 ms) lies at or past the end of the timeline"},
+      {282000, -1, "capture_start (282000 ms) lies at or past the end of the timeline"},
+      {2000, 1000, "capture_end (1000 ms) is not after capture_start (2000 ms)"},
+      {1000, 1000, "capture_end (1000 ms) is not after capture_start (1000 ms)"},
+      {1010, 1050, "no frame of the 10 fps grid lies from capture_start (1010 ms)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    DemoRun run;
+    DemoOptions options = small_capture(c.start_ms, c.end_ms);
+    if (c.end_ms < 0) options.env.erase("NIGHTJAR_CAPTURE_END");
+    options.unset_env = NO_DISPLAY;
+    options.args = {"-v"};
+    options.timeout_seconds = 60;
+    nj::test::run_demo(run, options);
+    ASSERT_FALSE(run.result.timed_out);
+    EXPECT_EQ(run.result.status, kivutils::EXIT_CODE_BAD_SWITCH) << run.result.err;
+    EXPECT_EQ(run.result.err.rfind(c.says, 0), 0u) << run.result.err;
+    EXPECT_EQ(run.file("debug.log").find("Load: "), std::string::npos) << "it loaded first";
+  }
+}
+
+// A folder where the first frame's file should go fails its write as a full
+// disk does: the run stops there with the run-time error report.
+TEST_F(Capture, AFrameThatCannotBeWrittenEndsWithTheRunTimeErrorReport) {
+  const std::string scratch = nj::test::make_temp_dir("blocker");
+  nj::test::write_file(scratch + "/blocker", "x");
+  DemoRun run;
+  DemoOptions options = small_capture(0, 1000);
+  options.unset_env = NO_DISPLAY;
+  options.extra_files = {{"capture/frame_000000.png/blocker", scratch + "/blocker"}};
+  nj::test::run_demo(run, options);
+  nj::test::remove_tree(scratch);
+  ASSERT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.result.status, kivutils::EXIT_CODE_RUNTIME_ERROR) << run.result.err;
+  EXPECT_NE(run.result.err.find("Capture stopped: "), std::string::npos) << run.result.err;
+  EXPECT_NE(run.result.err.find("frame_000000.png"), std::string::npos) << run.result.err;
+  EXPECT_NE(run.result.err.find("Runtime error found"), std::string::npos) << run.result.err;
+}
+
+// SIGTERM raised by the program itself right after its first instruction:
+// the earliest a signal from outside can arrive, without a race.
+TEST_F(Capture, ASignalRightAfterTheStartEndsTheRunNormally) {
+  DemoRun run;
+  DemoOptions options = small_capture(0, 1000);
+  options.unset_env = NO_DISPLAY;
+  options.env["NIGHTJAR_TEST_FAULT"] = "sigterm-at-start";
+  options.args = {"-v"};
+  nj::test::run_demo(run, options);
+  ASSERT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.result.status, kivutils::EXIT_CODE_NORMAL) << run.result.err;
+  EXPECT_FALSE(nj::test::exists(run.capture + frame_name(0))) << "the timeline ran";
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -108,6 +110,93 @@ TEST(WmSettings, FileBesideTheProgramThenEnvironment) {
     EXPECT_EQ(wm.wmGetNoSound(), c.nosound);
     EXPECT_NE(wm.wmGetGLHandler(), nullptr);
     EXPECT_EQ(wm.wmUnLoad(), 0);
+  }
+}
+
+// Files as people and attackers leave them: each is read within limits and
+// in its encoding, and everything not used is said in one line naming the
+// key or the file. Run in a child: a FIFO would hang a reader without limits.
+TEST(WmSettings, FilesOfAnyKindEncodingOrSizeEndInTheirValuesOrOneWarning) {
+  enum Kind { REGULAR, FIFO, FOLDER };
+  struct Case {
+    const char* what;
+    Kind kind;
+    std::string file;
+    std::vector<std::pair<const char*, std::string>> env;
+    int width, height, start;
+    const char* says;  // in the one line on stderr; nullptr: nothing on stderr
+  };
+  auto repeat = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  auto utf16 = [](const std::string& ascii, bool big_endian) {
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) out += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+  };
+  const std::string too_big = "width = 640\n" + std::string(70 * 1024, '#') + "\n";
+  // "a" and 3000 two-byte characters: byte 40 is the second half of one.
+  const std::string cut_quote = "\"a" + repeat("\xC3\xA9", 19) + "...\" (6001 bytes)";
+  const Case cases[] = {
+      {"UTF-8 with a byte-order mark", REGULAR, "\xEF\xBB\xBFwidth = 640\nheight = 480\n", {}, 640, 480, 0, nullptr},
+      {"UTF-16 LE with CR LF", REGULAR, utf16("width = 640\r\nheight = 480\r\n", false), {}, 640, 480, 0, nullptr},
+      {"UTF-16 BE", REGULAR, utf16("width = 640\nheight = 480\n", true), {}, 640, 480, 0, nullptr},
+      {"CR LF", REGULAR, "width = 640\r\nheight = 480\r\n", {}, 640, 480, 0, nullptr},
+      {"a misspelt key", REGULAR, "widht = 640\nheight = 480\n", {}, 800, 480, 0, "unknown setting \"widht\""},
+      {"a value out of range", REGULAR, "width = 99999\n", {}, 800, 600, 0, "\"99999\" is not a usable value for width"},
+      {"an embedded NUL", REGULAR, std::string("width = 64\0 0\n", 14), {}, 800, 600, 0, "control character"},
+      {"start at the end of the timeline", REGULAR, "start = 282000\n", {}, 800, 600, 0, "for start"},
+      {"start far past it", REGULAR, "", {{"NIGHTJAR_START", "2147483647"}}, 800, 600, 0, "NIGHTJAR_START"},
+      {"a FIFO", FIFO, "", {}, 800, 600, 0, "is not a regular file"},
+      {"a folder", FOLDER, "", {}, 800, 600, 0, "is not a regular file"},
+      {"over 64 KiB", REGULAR, too_big, {}, 800, 600, 0, "larger than 64 KiB"},
+      {"a huge value is quoted short", REGULAR, "", {{"NIGHTJAR_WIDTH", std::string(1000000, '7')}}, 800, 600, 0,
+       "(1000000 bytes)"},
+      {"a huge capture folder is refused", REGULAR, "", {{"NIGHTJAR_CAPTURE_DIR", std::string(1000000, 'd')}}, 800,
+       600, 0, "for capture_dir"},
+      {"the quote never cuts a character in half", REGULAR, "", {{"NIGHTJAR_CAPTURE_DIR", "a" + repeat("\xC3\xA9", 3000)}},
+       800, 600, 0, cut_quote.c_str()},
+  };
+  TempDir dir;
+  const std::string wm_path = stage_module(dir, "WM");
+  const std::string cfg = dir.file("nightjar.cfg");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(cfg);
+    if (c.kind == FIFO) {
+      ASSERT_EQ(mkfifo(cfg.c_str(), 0600), 0);
+    }
+    if (c.kind == FOLDER) std::filesystem::create_directory(cfg);
+    if (c.kind == REGULAR && !c.file.empty()) write_file(cfg, c.file);
+    ChildResult child = run_in_child([&] {
+      SettingsEnv clean;
+      setenv("NIGHTJAR_ASPECT", "stretch", 1);
+      for (const auto& [name, value] : c.env) setenv(name, value.c_str(), 1);
+      Module base(module_path("Base"), RTLD_LAZY | RTLD_GLOBAL);
+      Module wm(wm_path, RTLD_NOW | RTLD_LOCAL);
+      auto get = [&](const char* name) { return wm.get<IntFn>(name); };
+      if (get("wmPreInit")() != 0) return 10;
+      std::printf("%d %d %d\n", get("wmGetWidth")(), get("wmGetHeight")(), get("wmGetStart")());
+      std::fflush(stdout);
+      get("wmUnLoad")();
+      return 0;
+    });
+    if (!child.exited) {
+      ADD_FAILURE() << "killed by signal " << child.code << " (a hang ends in SIGALRM)";
+      continue;
+    }
+    EXPECT_EQ(child.code, 0) << child.err.substr(0, 300);
+    EXPECT_EQ(child.out, std::to_string(c.width) + " " + std::to_string(c.height) + " " + std::to_string(c.start) +
+                             "\n");
+    if (c.says == nullptr) {
+      EXPECT_EQ(child.err, "");
+      continue;
+    }
+    EXPECT_NE(child.err.find(c.says), std::string::npos) << child.err.substr(0, 300);
+    EXPECT_EQ(std::count(child.err.begin(), child.err.end(), '\n'), 1) << child.err.substr(0, 300);
+    EXPECT_LT(child.err.size(), 300u) << "a long value is echoed in full";
   }
 }
 

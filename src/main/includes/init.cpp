@@ -162,7 +162,7 @@ const LoadStep LOAD_STEPS[] = {
 // Escape, a closed window, SIGINT or SIGTERM. The window's events are read
 // when the progress bar is presented, once a step.
 bool exit_requested() {
-  return kivutils::WMEXITREQUEST() == 1 || kivutils::WMKEYTABLE[kivutils::WMESCAPE] != 0;
+  return kivutils::exit_requested() || kivutils::WMKEYTABLE[kivutils::WMESCAPE] != 0;
 }
 
 }  // namespace

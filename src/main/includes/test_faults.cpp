@@ -1,6 +1,7 @@
 #include "main/includes/test_faults.h"
 
 #ifdef NIGHTJAR_TEST_FAULTS
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,9 +58,15 @@ void raise_test_fault(int32_t rendered_frames) {
   if (std::strcmp(fault, "allocator") == 0) abort_inside_the_allocator();
 }
 
+void raise_test_signal_at_start() {
+  const char* fault = std::getenv("NIGHTJAR_TEST_FAULT");
+  if (fault != nullptr && std::strcmp(fault, "sigterm-at-start") == 0) std::raise(SIGTERM);
+}
+
 #else
 
 void raise_test_fault(int32_t) {}
+void raise_test_signal_at_start() {}
 
 #endif
 

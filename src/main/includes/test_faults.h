@@ -2,7 +2,8 @@
 // error report through a running demo (window and sound open). Only test
 // builds raise anything: NIGHTJAR_TEST_FAULT names the fault ("segv",
 // "divide", "abort", "exception", "allocator"), raised in the main loop's
-// third frame.
+// third frame; "sigterm-at-start" raises SIGTERM right after the program's
+// first instruction, the exit-signal handlers' installation.
 #pragma once
 
 #include <cstdint>
@@ -10,5 +11,6 @@
 namespace demo {
 
 void raise_test_fault(int32_t rendered_frames);
+void raise_test_signal_at_start();
 
 }  // namespace demo
