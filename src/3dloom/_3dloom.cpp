@@ -416,14 +416,42 @@ void draw_run(_3DL_SCENE& scene, float frame, const View& view) {
   g_run.clear();
 }
 
+// The object a scene render draws last (-1: none): the GL state it leaves is
+// what the scene leaves to whatever is drawn after it.
+int32_t last_drawn(const _3DL_SCENE& scene) {
+  int32_t last = -1;
+  for (int32_t i = 0; i < scene.OBJECTS; ++i) {
+    const _3DL_OBJECT& o = scene.OBJ[i];
+    if (!o.VISIBLE || o.PASSNO < 0 || o.PASSNO > scene.MAXPASS) continue;
+    if (last < 0 || o.PASSNO >= scene.OBJ[last].PASSNO) last = i;
+  }
+  return last;
+}
+
+// An object out of view whose place in the order matters (blending,
+// depth modes) is not drawn either, but its blending and depth state are
+// still set: an object after it may keep them. One with a reflection pass
+// is drawn (that pass leaves its own blending behind), and so is the
+// scene's last object.
+bool set_state_only(_3DL_SCENE& scene, int32_t index, float frame, const View& view, int32_t last) {
+  const _3DL_OBJECT& o = scene.OBJ[index];
+  const _3DL_MATERIAL& m = scene.MATERIAL[o.MATERIAL];
+  if (index == last || o.VERTICES <= 0 || m.ENVMAP) return false;
+  if (view_depth(view, world_bounds(scene, index, frame)) != std::numeric_limits<double>::infinity()) return false;
+  apply_alpha_blend_depth(m);
+  apply_depth_mode(m);
+  return true;
+}
+
 // Draws the visible objects pass by pass (0 to MAXPASS), each in index order;
 // a scene render (DEPTH_MODES) draws runs of order-free objects nearest
-// first. NAMES loads the object's number as the selection name before it is
-// drawn (selection keeps index order: the nearest hit among equals is the
-// earliest record).
+// first and leaves out what the camera cannot see. NAMES loads the object's
+// number as the selection name before it is drawn (selection keeps index
+// order: the nearest hit among equals is the earliest record).
 void draw_passes(_3DL_SCENE& scene, float frame, bool depth_modes, bool names) {
   const bool reorder = depth_modes && !names;
   const View view = reorder ? current_view(scene) : View{};
+  const int32_t last = reorder ? last_drawn(scene) : -1;
   for (int32_t pass = 0; pass <= scene.MAXPASS; ++pass) {
     for (int32_t i = 0; i < scene.OBJECTS; ++i) {
       const _3DL_OBJECT& o = scene.OBJ[i];
@@ -433,6 +461,7 @@ void draw_passes(_3DL_SCENE& scene, float frame, bool depth_modes, bool names) {
         continue;
       }
       if (reorder) draw_run(scene, frame, view);
+      if (reorder && set_state_only(scene, i, frame, view, last)) continue;
       draw_in_place(scene, i, frame, depth_modes, names);
     }
     if (reorder) draw_run(scene, frame, view);

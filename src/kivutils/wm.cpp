@@ -4,8 +4,8 @@
 #include <string>
 
 #include "kivutils/backtrace.h"
-#include "kivutils/exit_signals.h"
 #include "kivutils/base.h"
+#include "kivutils/exit_signals.h"
 #include "kivutils/logger.h"
 #include "kivutils/sys.h"
 

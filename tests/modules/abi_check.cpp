@@ -75,6 +75,8 @@ NJ_SAME_SIGNATURE(kivutils::WMGETGLHANDLER, wmGetGLHandler);
 NJ_SAME_SIGNATURE(kivutils::WMGETNOSOUND, wmGetNoSound);
 NJ_SAME_SIGNATURE(kivutils::WMGETFULLSCREEN, wmGetFullscreen);
 NJ_SAME_SIGNATURE(kivutils::WMGETQUALITY, wmGetQuality);
+NJ_SAME_SIGNATURE(kivutils::WMGETSETTINGSERROR, wmGetSettingsError);
+NJ_SAME_SIGNATURE(kivutils::WMCAPTUREFAILED, wmCaptureFailed);
 NJ_SAME_SIGNATURE(kivutils::MSGBOX_, MsgBox);
 
 // Image loader module

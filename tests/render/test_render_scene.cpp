@@ -224,6 +224,29 @@ TEST_F(SceneRendering, ObjectsOutsideTheViewAreNotDrawnAndTheRunsLastObjectIsDra
   release(s);
 }
 
+TEST_F(SceneRendering, ABlendedObjectOutOfViewStillHandsItsBlendingOn) {
+  // A red background; behind the camera an additive object; then a green
+  // quad whose material keeps the blending before it (5). Left out, the
+  // additive object still sets the blending: green is added to red.
+  _3DL_SCENE s = new_scene("handed on", 3, 3);
+  set_colour(s.MATERIAL[0], 1, 0, 0);
+  set_colour(s.MATERIAL[1], 0, 0, 1);
+  s.MATERIAL[1].BLEND = 1;
+  s.MATERIAL[1].DEPTHTEST = 1;
+  set_colour(s.MATERIAL[2], 0, 1, 0);
+  s.MATERIAL[2].BLEND = 5;
+  s.MATERIAL[2].DEPTHTEST = 3;
+  make_quad(s, 0, 0, 5, 0, 20, 20, 0);
+  make_quad(s, 1, 0, -20, 0, 1, 1, 1);
+  make_quad(s, 2, 0, 0, 0, 1, 1, 2);
+  finish(s);
+  loom::_3DL_RENDERED_OBJ = 0;
+  draw(s);
+  EXPECT_EQ(loom::_3DL_RENDERED_OBJ, 2);
+  EXPECT_TRUE(near_rgb(pixel_at_world(0, 0, 0), Rgb{1, 1, 0}));
+  release(s);
+}
+
 TEST_F(SceneRendering, DepthModesChooseTheComparison) {
   // A near red quad covers the left half; a far blue quad over everything is
   // drawn next with the mode under test.

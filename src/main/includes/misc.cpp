@@ -92,10 +92,14 @@ void image_sequence_layers(float T) {
   const int64_t s = round_even(T / 71.0f);
   gl::GLCOLOR3F(1, 1, 1);
   gl::GLBINDTEXTURE(GL_TEXTURE_2D, ZSIZSA[s % ZSIZSA_FRAMES]);
-  // Mirrored left to right.
+  // Mirrored left to right. The frame is tested against the scene's depth
+  // but writes none: nothing after it in the frame tests depth, and the
+  // next frame clears it.
   const float screen[4][2] = {{1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
   const float screen_uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  gl::GLDEPTHMASK(GL_FALSE);
   textured_quad(screen, screen_uv);
+  gl::GLDEPTHMASK(GL_TRUE);
   gl::GLDISABLE(GL_DEPTH_TEST);
   gl::GLCOLOR3F(194 / 255.0f, 163 / 255.0f, 40 / 255.0f);
   gl::GLBINDTEXTURE(GL_TEXTURE_2D, NOISE[s % NOISE_TEXTURES]);
