@@ -90,9 +90,17 @@ void restore_gl_state(const GlState& s) {
   gl::GLMATRIXMODE(static_cast<GLenum>(s.matrix_mode));
 }
 
+// Each moment is finished before the next: the driver holds what a frame
+// drew (its vertex copies among it) until the frame is done, and the
+// hundreds of moments queued as one would take hundreds of megabytes.
+void draw_moment(const TimelinePart& part, int32_t t) {
+  part.draw(static_cast<float>(t));
+  gl::GLFINISH();
+}
+
 void draw_moments(const TimelinePart& part) {
-  for (int32_t t = 0; t < part.end - part.start; t += STEP_MS) part.draw(static_cast<float>(t));
-  part.draw(static_cast<float>(part.end - part.start - 1));
+  for (int32_t t = 0; t < part.end - part.start; t += STEP_MS) draw_moment(part, t);
+  draw_moment(part, part.end - part.start - 1);
 }
 
 }  // namespace
@@ -106,8 +114,6 @@ void WARMUP() {
   gl::GLSCISSOR(0, 0, 1, 1);
   for (const TimelinePart& part : TIMELINE) draw_moments(part);
   restore_gl_state(gl_state);
-  // Done while the loading is on screen, not queued before the first frame.
-  gl::GLFINISH();
   restore_demo_state(demo_state);
   // Wall time: a capture's clock stands still while loading.
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
