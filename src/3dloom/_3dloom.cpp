@@ -328,7 +328,7 @@ Sphere world_bounds(const _3DL_SCENE& scene, int32_t index, float frame) {
 // place_camera and load_projection set them.
 struct View {
   double eye[3], forward[3], side[3], up[3];
-  double scale, tan_x, tan_y, cos_x, cos_y, near, far;
+  double scale, tan_x, tan_y, cos_x, cos_y, near_plane, far_plane;  // not near, far: macros of Windows headers
 };
 
 View current_view(const _3DL_SCENE& scene) {
@@ -351,8 +351,8 @@ View current_view(const _3DL_SCENE& scene) {
   v.tan_x = v.tan_y * ASPECT;
   v.cos_x = 1.0 / std::sqrt(1.0 + v.tan_x * v.tan_x);
   v.cos_y = 1.0 / std::sqrt(1.0 + v.tan_y * v.tan_y);
-  v.near = scene.CAMNEAR;
-  v.far = scene.CAMFAR;
+  v.near_plane = scene.CAMNEAR;
+  v.far_plane = scene.CAMFAR;
   return v;
 }
 
@@ -371,7 +371,7 @@ double view_depth(const View& v, const Sphere& b) {
   // A margin for the float arithmetic of the driver's clipping.
   const double r = v.scale * b.radius * 1.01 + 1e-4 * (std::abs(z) + 1.0);
   if (v.side[0] == 0 && v.side[1] == 0) return z + r;
-  const bool outside = z + r < v.near || z - r > v.far || (std::abs(x) - z * v.tan_x) * v.cos_x > r ||
+  const bool outside = z + r < v.near_plane || z - r > v.far_plane || (std::abs(x) - z * v.tan_x) * v.cos_x > r ||
                        (std::abs(y) - z * v.tan_y) * v.cos_y > r;
   return outside ? std::numeric_limits<double>::infinity() : z + r;
 }
