@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Two builds side by side: the median frame time of a busy stretch of every
-# part, the builds' runs alternating (A B A B ...) so that a drift in the
-# machine's speed meets both alike.
+# Two builds side by side: the median and the 99th-percentile frame time of
+# a busy stretch of every part (the median of the runs' figures), the
+# builds' runs alternating (A B A B ...) so that a drift in the machine's
+# speed meets both alike.
 #
 #   tools/perf/compare.sh <build-A> <build-B> [part...]     default: parts 1-8
 #
@@ -21,23 +22,29 @@ dir_a=$(stage "$a")
 dir_b=$(stage "$b")
 trap 'rm -rf "$dir_a" "$dir_b"' EXIT
 
-# median_ms <stage-dir> <start-ms>: one run's median measured frame time.
-median_ms() {
+# figures <stage-dir> <start-ms>: one run's median and 99th-percentile
+# (nearest rank) measured frame time, "median p99".
+figures() {
   run_stretch "$1" "$2" "$LENGTH_MS"
-  stretch_frame_times "$1" "$2" | median
+  stretch_frame_times "$1" "$2" | sort -g |
+    awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+                              r = int((NR * 99 + 99) / 100); printf "%.3f %.3f\n", m, v[r] }'
 }
 
-echo "median frame ms at ${NIGHTJAR_WIDTH}x${NIGHTJAR_HEIGHT}, $ROUNDS runs each (A: $a, B: $b)"
-printf "%-6s %9s %9s %8s\n" part A B B/A
+echo "frame ms at ${NIGHTJAR_WIDTH}x${NIGHTJAR_HEIGHT}, median of $ROUNDS runs each (A: $a, B: $b)"
+printf "%-6s %9s %9s %8s %9s %9s %8s\n" part "A median" "B median" B/A "A p99" "B p99" B/A
 for entry in "${BUSY_STRETCHES[@]}"; do
   read -r part start <<<"$entry"
   [[ " ${parts[*]} " == *" $part "* ]] || continue
-  ta=() tb=()
+  ma=() pa=() mb=() pb=()
   for ((r = 0; r < ROUNDS; ++r)); do
-    ta+=("$(median_ms "$dir_a" "$start")")
-    tb+=("$(median_ms "$dir_b" "$start")")
+    read -r m p <<<"$(figures "$dir_a" "$start")"
+    ma+=("$m") pa+=("$p")
+    read -r m p <<<"$(figures "$dir_b" "$start")"
+    mb+=("$m") pb+=("$p")
   done
-  ma=$(printf "%s\n" "${ta[@]}" | median)
-  mb=$(printf "%s\n" "${tb[@]}" | median)
-  printf "%-6s %9.2f %9.2f %8.3f\n" "$part" "$ma" "$mb" "$(awk -v a="$ma" -v b="$mb" 'BEGIN { print b / a }')"
+  am=$(printf "%s\n" "${ma[@]}" | median) bm=$(printf "%s\n" "${mb[@]}" | median)
+  ap=$(printf "%s\n" "${pa[@]}" | median) bp=$(printf "%s\n" "${pb[@]}" | median)
+  printf "%-6s %9.2f %9.2f %8.3f %9.2f %9.2f %8.3f\n" "$part" "$am" "$bm" \
+    "$(awk -v a="$am" -v b="$bm" 'BEGIN { print b / a }')" "$ap" "$bp" "$(awk -v a="$ap" -v b="$bp" 'BEGIN { print b / a }')"
 done

@@ -24,23 +24,21 @@
 #include "kivsoundsystem/kivsoundsystem.h"
 #include "kivutils/kivutils.h"
 #include "main/includes/init.h"
-#include "main/includes/misc.h"
+#include "main/includes/timeline.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A busy second of each part (the measuring scripts' stretches), in
+// timeline time; where the part starts and what draws it come from the
+// timeline itself.
 struct BusySecond {
   int part;
-  int32_t start_ms;  // timeline time of the measured second
-  int32_t part_start_ms;
-  void (*draw)(float);
+  int32_t start_ms;
 };
-const BusySecond BUSY[] = {
-    {1, 14000, 0, demo::PART1},           {2, 44000, 29200, demo::PART2},  {3, 80000, 56000, demo::PART3},
-    {4, 110000, 103400, demo::PART4},     {5, 140000, 118200, demo::PART5}, {6, 184000, 161900, demo::PART6},
-    {7, 234000, 205000, demo::PART7},     {8, 273000, 264000, demo::PART8},
-};
+const BusySecond BUSY[] = {{1, 14000}, {2, 44000}, {3, 80000}, {4, 110000},
+                           {5, 140000}, {6, 184000}, {7, 234000}, {8, 273000}};
 constexpr int FPS = 30;
 constexpr int32_t WARMUP_MS = 3000;
 
@@ -176,15 +174,16 @@ void wrap_draw_calls() {
 }
 
 void draw_at(const BusySecond& b, int32_t ms) {
+  const demo::TimelinePart& part = demo::TIMELINE[b.part - 1];
   kivmusicsync::MSPROCESSMESSAGES(ms);
-  b.draw(static_cast<float>(ms - b.part_start_ms));
+  part.draw(static_cast<float>(ms - part.start));
   kivutils::WMUPDATE();
 }
 
 void probe(const BusySecond& b) {
   const double pixels = double(kivutils::WMGETWIDTH()) * kivutils::WMGETHEIGHT();
   for (int32_t ms = b.start_ms - WARMUP_MS; ms < b.start_ms; ms += 1000 / FPS) {
-    if (ms >= b.part_start_ms) draw_at(b, ms);
+    if (ms >= demo::TIMELINE[b.part - 1].start) draw_at(b, ms);
   }
   g_costs.clear();
   g_measuring = true;

@@ -11,7 +11,7 @@ namespace {
 constexpr double TWO_PI = 6.283185307179586;
 constexpr int32_t FIRST_SECOND_MS = 1000;
 
-double median_of(std::vector<float> sorted_ms) {
+double median_of(const std::vector<float>& sorted_ms) {
   if (sorted_ms.empty()) return 0;
   const std::size_t n = sorted_ms.size();
   return n % 2 ? sorted_ms[n / 2] : (sorted_ms[n / 2 - 1] + sorted_ms[n / 2]) / 2.0;
@@ -68,13 +68,11 @@ HitchStats hitch_stats(const std::vector<TimedFrame>& frames, double median_ms) 
   sorted.reserve(frames.size());
   for (const TimedFrame& f : frames) sorted.push_back(f.frame_ms);
   std::sort(sorted.begin(), sorted.end());
-  const double own_median = median_of(sorted);
-  s.median_ms = median_ms < 0 ? own_median : median_ms;
+  s.median_ms = median_of(sorted);
   s.p99_ms = sorted[(sorted.size() * 99 + 99) / 100 - 1];
   s.worst_ms = sorted.back();
-  s.hitches = static_cast<int64_t>(hitch_times(frames, s.median_ms).size());
-  // The stats speak of the frames given; only the threshold comes from outside.
-  if (median_ms >= 0) s.median_ms = own_median;
+  // The stats speak of the frames given; only the threshold may come from outside.
+  s.hitches = static_cast<int64_t>(hitch_times(frames, median_ms < 0 ? s.median_ms : median_ms).size());
   return s;
 }
 
