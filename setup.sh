@@ -14,7 +14,7 @@ HERE=$(dirname "$0")
 
 PACKAGES=(
   # toolchain and test frameworks
-  build-essential cmake pkg-config clang libclang-rt-14-dev
+  build-essential cmake ccache pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # platform modules and the libraries opened at run time
   libsdl2-dev libstb-dev zlib1g-dev libgl-dev libgl1-mesa-dri libglu1-mesa libglu1-mesa-dev
