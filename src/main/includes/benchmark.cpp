@@ -30,13 +30,11 @@ struct PartRate {
   double seconds;
 };
 
-// In the order of PART_NAMES.
-const PartRate PART_RATES[] = {
-    {&PART1FPS, 29.2}, {&PART2FPS, 26.8}, {&PART3FPS, 47.4}, {&PART4FPS, 14.8},
-    {&PART5FPS, 43.7}, {&PART6FPS, 43.1}, {&PART7FPS, 59.0}, {&PART8FPS, 18.0},
-};
+// Each part's frame counter and length in seconds, in the order of PART_NAMES.
+#define NIGHTJAR_PART_RATE(number, ...) {&PART##number##FPS, part_seconds(PARTS[number - 1])},
+const PartRate PART_RATES[] = {NIGHTJAR_PARTS(NIGHTJAR_PART_RATE)};
+#undef NIGHTJAR_PART_RATE
 static_assert(std::size(PART_RATES) == std::size(PART_NAMES));
-constexpr double OVERALL_SECONDS = 282.0;
 
 std::string gl_string(GLenum name) {
   const auto* text = reinterpret_cast<const char*>(gl::GLGETSTRING(name));
@@ -146,7 +144,7 @@ std::vector<std::string> benchmark_report_lines(const std::string& result_line) 
     lines.push_back(label + ": " + frame_rate_text(*PART_RATES[i].frames, PART_RATES[i].seconds) + " fps");
   }
   lines.push_back(" ");
-  lines.push_back("Overall                 : " + frame_rate_text(RENDEREDFRAMES, OVERALL_SECONDS) +
+  lines.push_back("Overall                 : " + frame_rate_text(RENDEREDFRAMES, DEMO_SECONDS) +
                   " fps");
   lines.push_back(" ");
   lines.push_back(
