@@ -212,23 +212,26 @@ inline constexpr uint8_t CZUNCOMPRESS = 1;
 // Every value a scene file can carry, one list per kind of record, each in the
 // order the writer puts them in a file: the scene's fields, then every
 // material, every object, the camera tracks (scene fields too), and the eight
-// lights. The value ids, the reader's dispatch, the writer and the owner of
-// each id all come from these lists; adding a value is one line here.
+// lights. The value ids, the owner of each id, the reader's dispatch, the
+// writer and the release of the arrays all come from these lists; adding a
+// value is one line here (an array also has its count checked on loading and
+// saving, in _3dl_loadprocess.cpp and _3dl_io.cpp, with its own wording).
 //
-// Each list takes one macro per kind of entry; `r` is the owning record:
-//   VERSION(id, value, type, field, written) a field the writer fills from
+// Each list takes one macro per kind of entry, each given the value id's name
+// and number and the stored data type first; `r` is the owning record:
+//   VERSION(name, id, type, field, written) a field the writer fills from
 //                                      the global `written`, not from r
-//   COUNT(id, value, type, field, records, word) the count of an array of
+//   COUNT(name, id, type, field, records, word) the count of an array of
 //                                      records that the reader allocates
-//   FIELD(id, value, type, field)      a fixed field; strings and matrices
+//   FIELD(name, id, type, field)      a fixed field; strings and matrices
 //                                      are stored packed, the rest plain
-//   ARRAY(id, value, type, field, count, when, bytes, what) an array of
+//   ARRAY(name, id, type, field, count, when, bytes, what) an array of
 //                                      r.count elements, stored packed when
 //                                      `when` holds; the reader keeps its
 //                                      length in `bytes` of the owner's
 //                                      array lengths and names its memory
 //                                      "<owner> <what>"
-//   EDITING(id, value, type, field)    editing state: read, never written
+//   EDITING(name, id, type, field)    editing state: read, never written
 
 #define LOOM_SCENE_CHUNKS(VERSION, COUNT, FIELD, ARRAY, EDITING)                                 \
   VERSION(CDMAJORVERSION, 1, CTBYTE, MAJORVERSION, VERSIONA)                                     \
@@ -333,6 +336,9 @@ inline constexpr uint8_t CZUNCOMPRESS = 1;
   FIELD(CDLIGHTSPECULAR, 78, CTTRIPLEFLOAT, SPECULAR)                                            \
   ARRAY(CDLIGHTPOSITIONS, 79, CTKEYEDTRIPLEFLOAT, POSITION, POSKEYS, r.POSKEYS > 0, position,    \
         "light positions")
+
+// For the kinds of entry a use of a list passes over.
+#define LOOM_IGNORE_CHUNK(...)
 
 // One macro X for every entry of one list, or of all lists.
 #define LOOM_EACH_CHUNK(LIST, X) LIST(X, X, X, X, X)

@@ -178,9 +178,8 @@ void write_field(uint8_t type, uint8_t id, int32_t index, const void* data) {
 #define LOOM_WRITE_FIELD(name, id, type, field) write_field(type, name, i, &r.field);
 #define LOOM_WRITE_ARRAY(name, id, type, field, count, when, bytes, what) \
   if (when) write_packed(type, name, i, r.field, r.count);
-#define LOOM_WRITE_EDITING(name, id, type, field)
 #define LOOM_WRITE(LIST) \
-  LIST(LOOM_WRITE_VERSION, LOOM_WRITE_COUNT, LOOM_WRITE_FIELD, LOOM_WRITE_ARRAY, LOOM_WRITE_EDITING)
+  LIST(LOOM_WRITE_VERSION, LOOM_WRITE_COUNT, LOOM_WRITE_FIELD, LOOM_WRITE_ARRAY, LOOM_IGNORE_CHUNK)
 
 void write_scene_fields(const _3DL_SCENE& r) {
   const int32_t i = 0;
@@ -199,7 +198,6 @@ void write_camera(const _3DL_SCENE& r) {
 void write_light(const _3DL_LIGHT& r, int32_t i) { LOOM_WRITE(LOOM_LIGHT_CHUNKS) }
 
 #undef LOOM_WRITE
-#undef LOOM_WRITE_EDITING
 #undef LOOM_WRITE_ARRAY
 #undef LOOM_WRITE_FIELD
 #undef LOOM_WRITE_COUNT
@@ -312,23 +310,24 @@ void _3DL_WRITE_CHUNK(uint8_t DATATYPE, uint8_t VALUETYPE, uint8_t COMPRESS, int
 // Arrays a file never brought are empty pointers; they are skipped, since
 // releasing nothing is fatal in the memory manager's tracking mode.
 void _3DL_FREE(_3DL_SCENE& SCENE) {
+#define LOOM_FREE_ARRAY(name, id, type, field, ...) free_if_held(r.field);
+#define LOOM_FREE_ARRAYS(LIST) \
+  LIST(LOOM_IGNORE_CHUNK, LOOM_IGNORE_CHUNK, LOOM_IGNORE_CHUNK, LOOM_FREE_ARRAY, LOOM_IGNORE_CHUNK)
   for (int32_t i = 0; SCENE.OBJ && i < SCENE.OBJECTS; ++i) {
-    _3DL_OBJECT& o = SCENE.OBJ[i];
-    free_if_held(o.STRIP);
-    free_if_held(o.VERTEX);
-    free_if_held(o.FACE);
-    free_if_held(o.CVERTEX);
-    free_if_held(o.TEXCOORD);
-    free_if_held(o.VERTEXNORMAL);
-    free_if_held(o.POSITION);
-    free_if_held(o.ROTATE);
-    free_if_held(o.SCALE);
+    _3DL_OBJECT& r = SCENE.OBJ[i];
+    LOOM_FREE_ARRAYS(LOOM_OBJECT_CHUNKS)
   }
-  free_if_held(SCENE.CAMPOSITION);
-  free_if_held(SCENE.CAMTARGET);
+  {
+    _3DL_SCENE& r = SCENE;
+    LOOM_FREE_ARRAYS(LOOM_CAMERA_CHUNKS)
+  }
   free_if_held(SCENE.CAMPOSEASE);
   free_if_held(SCENE.CAMTARGETEASE);
-  for (_3DL_LIGHT& light : SCENE.LIGHT) free_if_held(light.POSITION);
+  for (_3DL_LIGHT& r : SCENE.LIGHT) {
+    LOOM_FREE_ARRAYS(LOOM_LIGHT_CHUNKS)
+  }
+#undef LOOM_FREE_ARRAYS
+#undef LOOM_FREE_ARRAY
   free_if_held(SCENE.MATERIAL);
   free_if_held(SCENE.OBJ);
 }

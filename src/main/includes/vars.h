@@ -21,6 +21,11 @@ extern float FPS;
 extern std::string S;        // statistics text of the last frame
 extern bool BENCH;           // benchmark mode ("-bmark")
 
+// Each part's frame counter, in timeline order.
+#define NIGHTJAR_PART_COUNTER(number, ...) &PART##number##FPS,
+inline int32_t* const PART_COUNTERS[] = {NIGHTJAR_PARTS(NIGHTJAR_PART_COUNTER)};
+#undef NIGHTJAR_PART_COUNTER
+
 inline constexpr const char* WINDOW_TITLE = "nightjar - velvet!orbitals showdown2003";
 
 }  // namespace demo
