@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "capture_grid.h"
 #include "exit_request.h"
 #include "platform.h"
 #include "png_file.h"
@@ -71,10 +72,7 @@ BaseClock find_base_clock() {
   return clock;
 }
 
-// Frames from the clock's origin to the first one at or past `ms`: frame k
-// is shown at floor(k * 1000 / fps) ms, and that is at or past ms exactly
-// when k >= ms * fps / 1000.
-int64_t frames_before(int64_t ms, int32_t fps) { return (ms * fps + 999) / 1000; }
+using capture_grid::frames_before;
 
 // Demo time of frame_000000 in ms, exact to the microsecond: with catch-up
 // it lies on the grid of frames from 0, without it is capture_start.

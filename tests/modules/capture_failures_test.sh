@@ -5,10 +5,11 @@
 # list), so does a SIGTERM to the script, and a failed final encode keeps the
 # segments. Exit 77 (skipped) without ffmpeg.
 #
-#   capture_failures_test.sh <source-folder>
+#   capture_failures_test.sh <source-folder> <build-folder>
 set -euo pipefail
 
-source_dir=${1:?usage: capture_failures_test.sh <source-folder>}
+source_dir=${1:?usage: capture_failures_test.sh <source-folder> <build-folder>}
+build_dir=${2:?usage: capture_failures_test.sh <source-folder> <build-folder>}
 command -v ffmpeg >/dev/null || { echo "ffmpeg is missing: skipped"; exit 77; }
 unset NIGHTJAR_OFFSCREEN CAPTURE_RANGE_MB
 
@@ -29,7 +30,9 @@ source "$(dirname "$0")/../support/script_checks.sh"
 # The stand-in program: FAKE_MODE "hold" stays until killed, "first-fails"
 # ends range 0 at once without a capture and holds the others, "frames"
 # writes its range's frames (256 x 256, more than a pipe holds) and manifest.
+# Beside it, the build's timeline table and grid tool, as the script needs.
 mkdir -p "$fake/Data"
+cp "$build_dir/timeline.tsv" "$build_dir/nightjar-timeline" "$fake/"
 cat >"$fake/nightjar" <<'STUB'
 #!/usr/bin/env bash
 dir=$NIGHTJAR_CAPTURE_DIR
@@ -39,7 +42,8 @@ case $FAKE_MODE in
   first-fails) ((NIGHTJAR_CAPTURE_START == 0)) && exit 0; hold ;;
   frames)
     fps=$NIGHTJAR_CAPTURE_FPS
-    n=$(((NIGHTJAR_CAPTURE_END * fps + 999) / 1000 - (NIGHTJAR_CAPTURE_START * fps + 999) / 1000))
+    grid=$(dirname "$0")/nightjar-timeline
+    n=$(($("$grid" first "$fps" "$NIGHTJAR_CAPTURE_END") - $("$grid" first "$fps" "$NIGHTJAR_CAPTURE_START")))
     ffmpeg -v error -nostdin -f lavfi -i color=c=red:s=256x256 -frames:v "$n" -start_number 0 "$dir/frame_%06d.png"
     printf 'fps = %s\nevery = 1\nframes = %s\nwidth = 256\nheight = 256\n' "$fps" "$n" >"$dir/capture.txt" ;;
 esac
