@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "module_entry_points.h"
 #include "module_test_support.h"
 #include "png_read.h"
 
@@ -97,6 +98,7 @@ class WmScreen : public ::testing::Test {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
     ASSERT_NE(base.handle, nullptr) << dlerror();
     ASSERT_NE(wm.handle, nullptr) << dlerror();
+    hand_over_base(base, wm);
   }
 
   void TearDown() override { close(); }
