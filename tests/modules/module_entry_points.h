@@ -1,9 +1,10 @@
 // The modules' entry points for the tests, bound by name from the modules'
-// own lists (base_api.h, wm_api.h), so a test calls exactly what the
+// own lists (base_api.h, tl_api.h, wm_api.h), so a test calls exactly what the
 // program binds.
 #pragma once
 
 #include "modules/base/base_api.h"
+#include "modules/tl/tl_api.h"
 #include "modules/wm/wm_api.h"
 #include "module_test_support.h"
 
@@ -18,6 +19,15 @@ inline nightjar_base::BASE_TABLE base_entry_points(const Module& base) {
   return table;
 }
 
+// True when the Base module had every entry point of the list.
+inline bool complete(const nightjar_base::BASE_TABLE& table) {
+  bool all = true;
+#define NJ_TEST_BASE_FOUND(result, name, params, VARIABLE, when) all = all && table.name != nullptr;
+  NIGHTJAR_BASE_ENTRY_POINTS(NJ_TEST_BASE_FOUND)
+#undef NJ_TEST_BASE_FOUND
+  return all;
+}
+
 // Hands the WM module `wm` the entry points of the Base module `base`, as the
 // program does before wmPreInit: the clock WM steps and sets, and the log.
 inline void hand_over_base(const Module& base, const Module& wm) {
@@ -25,27 +35,31 @@ inline void hand_over_base(const Module& base, const Module& wm) {
   if (auto set_base = wm.get<int32_t (*)(const nightjar_base::BASE_TABLE*)>("wmSetBase")) set_base(&table);
 }
 
-// Every WM entry point by its exported name, bound from `module`.
-struct WmEntryPoints {
-#define NJ_TEST_WM_MEMBER(result, name, params, VARIABLE) result(*name) params = nullptr;
-  NIGHTJAR_WM_ENTRY_POINTS(NJ_TEST_WM_MEMBER)
-#undef NJ_TEST_WM_MEMBER
+// A struct with a member per row of a module's LIST, named as the module
+// exports it: bind() looks every one up in a loaded module, complete() says
+// whether all were found.
+#define NJ_TEST_MEMBER(result, name, params, VARIABLE) result(*name) params = nullptr;
+#define NJ_TEST_BIND(result, name, params, VARIABLE) name = module.get<result(*) params>(#name);
+#define NJ_TEST_FOUND(result, name, params, VARIABLE) all = all && name != nullptr;
+#define NJ_TEST_ENTRY_POINTS(Struct, LIST)       \
+  struct Struct {                                \
+    LIST(NJ_TEST_MEMBER)                         \
+    void bind(const Module& module) { LIST(NJ_TEST_BIND) } \
+    bool complete() const {                      \
+      bool all = true;                           \
+      LIST(NJ_TEST_FOUND)                        \
+      return all;                                \
+    }                                            \
+  };
+NJ_TEST_ENTRY_POINTS(TlEntryPoints, NIGHTJAR_TL_ENTRY_POINTS)
+NJ_TEST_ENTRY_POINTS(WmList, NIGHTJAR_WM_ENTRY_POINTS)
+#undef NJ_TEST_ENTRY_POINTS
+#undef NJ_TEST_FOUND
+#undef NJ_TEST_BIND
+#undef NJ_TEST_MEMBER
 
-  void bind(const Module& module) {
-#define NJ_TEST_BIND_WM(result, name, params, VARIABLE) name = module.get<result(*) params>(#name);
-    NIGHTJAR_WM_ENTRY_POINTS(NJ_TEST_BIND_WM)
-#undef NJ_TEST_BIND_WM
-  }
-
-  // True when every entry point of the list was found.
-  bool complete() const {
-    bool all = true;
-#define NJ_TEST_WM_FOUND(result, name, params, VARIABLE) all = all && name != nullptr;
-    NIGHTJAR_WM_ENTRY_POINTS(NJ_TEST_WM_FOUND)
-#undef NJ_TEST_WM_FOUND
-    return all;
-  }
-
+// Every WM entry point, with the hand-over of Base's.
+struct WmEntryPoints : WmList {
   // Hands the module the entry points of the Base module `base`, as the
   // program does.
   void use_base(const Module& base) const {
