@@ -45,7 +45,7 @@ bool batch_from_environment() {
   std::exit(1);
 }
 #else
-// 257: lazy binding, global symbols (the other modules may look into Base).
+// 257: lazy binding, global symbols.
 constexpr int BASE_OPEN_FLAGS = RTLD_LAZY | RTLD_GLOBAL;
 void* open_base_module() { return dlopen("./Modules/Base.so", BASE_OPEN_FLAGS); }
 void* base_symbol(const char* name) { return dlsym(BASELIB, name); }
