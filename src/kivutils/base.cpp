@@ -88,10 +88,12 @@ void SYSTIMERINIT() {
   logger::LOG("[timer] done.");
 }
 
+// Straight from the module, not through dlGetProc: the hand-over adds no
+// line to the log's look-up trace.
 nightjar_base::BASE_TABLE base_table() {
   nightjar_base::BASE_TABLE table;
 #define NIGHTJAR_BASE_TABLE_BIND(result, name, params, VARIABLE, when) \
-  table.name = reinterpret_cast<result(*) params>(clock_symbol(#name));
+  table.name = reinterpret_cast<result(*) params>(base_symbol(#name));
   NIGHTJAR_BASE_ENTRY_POINTS(NIGHTJAR_BASE_TABLE_BIND)
 #undef NIGHTJAR_BASE_TABLE_BIND
   return table;
