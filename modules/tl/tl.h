@@ -62,26 +62,6 @@
 
 #define NIGHTJAR_TL_API NIGHTJAR_EXPORT
 
-namespace tl {
-
-constexpr int32_t TXNORMAL = 0;
-constexpr int32_t TXHALF = 1;
-constexpr int32_t TXQUATER = 2;
-
-constexpr int32_t TXOK = 0;
-constexpr int32_t TXFILENOTFOUND = -1000;
-constexpr int32_t TXNOTENOUGHMEMORY = -1001;
-constexpr int32_t TXFILENOTOPEN = -1002;
-constexpr int32_t TXFILEREADERROR = -1003;
-constexpr int32_t TXUNKNOWINPUTFORMAT = -1004;
-constexpr int32_t TXBITMAPNOTFOUND = -1005;
-constexpr int32_t TXFILEISTOSMALL = -1006;
-constexpr int32_t TXERRORALPHACHANNELMERGING = -1007;
-constexpr int32_t TXWRONGBITMAPFORMAT = -1008;
-
-constexpr uint32_t TXVERSION = 4;
-
-}  // namespace tl
 
 #define NIGHTJAR_TL_EXPORT(result, name, params, VARIABLE) NIGHTJAR_TL_API result name params;
 NIGHTJAR_TL_ENTRY_POINTS(NIGHTJAR_TL_EXPORT)

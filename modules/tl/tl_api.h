@@ -19,6 +19,25 @@ struct TXBITMAP {
   uint8_t* IMAGE;
 };
 
+// Quality (txSetQuality), result codes (txGetResult) and the version
+// (txGetVersion) as both sides read them.
+constexpr int32_t TXNORMAL = 0;
+constexpr int32_t TXHALF = 1;
+constexpr int32_t TXQUATER = 2;
+
+constexpr int32_t TXOK = 0;
+constexpr int32_t TXFILENOTFOUND = -1000;
+constexpr int32_t TXNOTENOUGHMEMORY = -1001;
+constexpr int32_t TXFILENOTOPEN = -1002;
+constexpr int32_t TXFILEREADERROR = -1003;
+constexpr int32_t TXUNKNOWINPUTFORMAT = -1004;
+constexpr int32_t TXBITMAPNOTFOUND = -1005;
+constexpr int32_t TXFILEISTOSMALL = -1006;
+constexpr int32_t TXERRORALPHACHANNELMERGING = -1007;
+constexpr int32_t TXWRONGBITMAPFORMAT = -1008;
+
+constexpr uint32_t TXVERSION = 4;
+
 // File-access callbacks for txInit (the program never supplies them).
 struct TXFUNCTIONS {
   void* (*OPEN)(const char* name);

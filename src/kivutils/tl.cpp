@@ -15,12 +15,6 @@ void* TXLIB = nullptr;
 NIGHTJAR_TL_ENTRY_POINTS(NIGHTJAR_TL_DEFINE)
 #undef NIGHTJAR_TL_DEFINE
 
-namespace {
-
-constexpr uint32_t TL_VERSION = 4;
-
-}  // namespace
-
 void TXLOADLIB() {
   TXLIB = DLOPEN("TL");
   if (!TXLIB) MSGBOX("Velvet textura loader not found. Please reinstall this software.");
@@ -35,7 +29,7 @@ int32_t TXINIT(PXFUNCTIONS ST) {
   // A module without the version or init entry points cannot be of our version.
   const int32_t result = TXINIT_ ? TXINIT_(ST) : TXWRONGBITMAPFORMAT;
   const uint32_t version = TXGETVERSION ? TXGETVERSION() : 0;
-  if (version != TL_VERSION) {
+  if (version != TXVERSION) {
     MSGBOX("!!! Velvet Vuvivez Loader version mismatch, detected version 0." +
            int_to_str(version) + ", but i need 0.4 !!!");
   }

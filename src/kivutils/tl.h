@@ -14,19 +14,12 @@ using PXBITMAP = TXBITMAP*;
 using TXFUNCTIONS = tl::TXFUNCTIONS;
 using PXFUNCTIONS = TXFUNCTIONS*;
 
-inline constexpr int32_t TXNORMAL = 0, TXHALF = 1, TXQUATER = 2;
+// The quality levels, result codes and version (TXNORMAL, TXOK,
+// TXFILENOTFOUND, ..., TXVERSION) are the module's own (tl_api.h).
+using namespace ::tl;
 inline constexpr int32_t TXRGB = 0, TXBGR = 1, TXYUV = 2;
 inline constexpr int32_t TXRED = 0, TXGREEN = 1, TXBLUE = 2, TXALPHA = 3;
-inline constexpr int32_t TXNOERROR = 0, TXOK = 0;
-inline constexpr int32_t TXFILENOTFOUND = -1000;
-inline constexpr int32_t TXNOTENOUGHMEMORY = -1001;
-inline constexpr int32_t TXFILENOTOPEN = -1002;
-inline constexpr int32_t TXFILEREADERROR = -1003;
-inline constexpr int32_t TXUNKNOWINPUTFORMAT = -1004;
-inline constexpr int32_t TXBITMAPNOTFOUND = -1005;
-inline constexpr int32_t TXFILEISTOSMALL = -1006;
-inline constexpr int32_t TXERRORALPHACHANNELMERGING = -1007;
-inline constexpr int32_t TXWRONGBITMAPFORMAT = -1008;
+inline constexpr int32_t TXNOERROR = 0;
 
 extern void* TXLIB;  // null while not open
 
