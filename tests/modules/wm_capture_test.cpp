@@ -107,8 +107,8 @@ TEST(WmCaptureSettings, AFolderThatCannotBeMadeFailsPreInit) {
 
 TEST(WmCaptureSettings, CaptureWithoutTheBaseClockFailsPreInit) {
   ChildResult child = run_in_child([] {
-    // Base must not be loaded in this process for the case to mean anything.
-    if (dlopen(module_path("Base").c_str(), RTLD_LAZY | RTLD_NOLOAD) != nullptr) return 77;
+    // Base may well be loaded in this process: WM takes its clock only from
+    // the hand-over (wmSetBase), never from what happens to be loaded.
     TempDir dir;
     SettingsEnv env({{"NIGHTJAR_CAPTURE_DIR", dir.file("shots")}});
     CaptureWm wm(module_path("WM"));
@@ -118,7 +118,6 @@ TEST(WmCaptureSettings, CaptureWithoutTheBaseClockFailsPreInit) {
     return status;
   });
   ASSERT_TRUE(child.exited);
-  if (child.code == 77) GTEST_SKIP() << "the Base module is already loaded here";
   EXPECT_EQ(child.code, 1);
   EXPECT_NE(child.err.find("Base"), std::string::npos) << child.err;
 }
