@@ -3,6 +3,8 @@
 // program binds.
 #pragma once
 
+#include <string>
+
 #include "modules/base/base_api.h"
 #include "modules/tl/tl_api.h"
 #include "modules/wm/wm_api.h"
@@ -26,13 +28,6 @@ inline bool complete(const nightjar_base::BASE_TABLE& table) {
   NIGHTJAR_BASE_ENTRY_POINTS(NJ_TEST_BASE_FOUND)
 #undef NJ_TEST_BASE_FOUND
   return all;
-}
-
-// Hands the WM module `wm` the entry points of the Base module `base`, as the
-// program does before wmPreInit: the clock WM steps and sets, and the log.
-inline void hand_over_base(const Module& base, const Module& wm) {
-  const nightjar_base::BASE_TABLE table = base_entry_points(base);
-  if (auto set_base = wm.get<int32_t (*)(const nightjar_base::BASE_TABLE*)>("wmSetBase")) set_base(&table);
 }
 
 // A struct with a member per row of a module's LIST, named as the module
@@ -61,11 +56,19 @@ NJ_TEST_ENTRY_POINTS(WmList, NIGHTJAR_WM_ENTRY_POINTS)
 // Every WM entry point, with the hand-over of Base's.
 struct WmEntryPoints : WmList {
   // Hands the module the entry points of the Base module `base`, as the
-  // program does.
+  // program does before wmPreInit: the clock WM steps and sets, and the log.
   void use_base(const Module& base) const {
     const nightjar_base::BASE_TABLE table = base_entry_points(base);
     if (wmSetBase != nullptr) wmSetBase(&table);
   }
+};
+
+// The WM module loaded from `path` as the program loads it, every entry
+// point bound.
+struct WmModule : WmEntryPoints {
+  Module module;
+
+  explicit WmModule(const std::string& path) : module(path, RTLD_NOW | RTLD_LOCAL) { bind(module); }
 };
 
 }  // namespace module_test

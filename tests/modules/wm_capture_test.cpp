@@ -32,11 +32,8 @@ struct BaseClock : nightjar_base::BASE_TABLE {
 
 // The WM module, handed the clock of `base` as the program hands it Base's
 // entry points; without `base` it has no clock.
-struct CaptureWm : WmEntryPoints {
-  Module module;
-
-  explicit CaptureWm(const std::string& path, const BaseClock* base = nullptr) : module(path, RTLD_NOW | RTLD_LOCAL) {
-    bind(module);
+struct CaptureWm : WmModule {
+  explicit CaptureWm(const std::string& path, const BaseClock* base = nullptr) : WmModule(path) {
     if (base != nullptr && wmSetBase != nullptr) wmSetBase(base);
   }
 };

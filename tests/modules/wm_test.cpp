@@ -24,11 +24,7 @@ using namespace module_test;
 namespace {
 
 
-struct Wm : WmEntryPoints {
-  Module module;
-
-  explicit Wm(const std::string& path) : module(path, RTLD_NOW | RTLD_LOCAL) { bind(module); }
-};
+using Wm = WmModule;
 
 bool have_display() { return getenv("DISPLAY") != nullptr; }
 
