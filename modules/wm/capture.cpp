@@ -6,9 +6,9 @@
 #include <fstream>
 #include <vector>
 
+#include "base_link.h"
 #include "capture_grid.h"
 #include "exit_request.h"
-#include "platform.h"
 #include "png_file.h"
 #include "progress.h"
 #include "wm_gl.h"
@@ -64,11 +64,12 @@ struct CaptureState {
 CaptureState g_capture;
 
 BaseClock find_base_clock() {
+  const nightjar_base::BASE_TABLE& base = wm_base::entry_points();
   BaseClock clock;
-  clock.set_step_rate = wm_platform::base_entry<decltype(clock.set_step_rate)>("SetStepRate");
-  clock.set_reset_time = wm_platform::base_entry<decltype(clock.set_reset_time)>("SetResetTime");
-  clock.get_reset_count = wm_platform::base_entry<decltype(clock.get_reset_count)>("GetResetCount");
-  clock.get_time = wm_platform::base_entry<decltype(clock.get_time)>("GetTime");
+  clock.set_step_rate = base.SetStepRate;
+  clock.set_reset_time = base.SetResetTime;
+  clock.get_reset_count = base.GetResetCount;
+  clock.get_time = base.GetTime;
   return clock;
 }
 

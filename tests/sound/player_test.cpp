@@ -68,7 +68,7 @@ int32_t g_fake_size = 0;
 
 TEST(SoundMusicLength, MillisecondsOf44100HzStereoTruncated) {
   nj::test::init_runtime();
-  vorbis::V_SIZE_PROC saved = vorbis::V_SIZE;
+  decltype(vorbis::V_SIZE) saved = vorbis::V_SIZE;
   vorbis::V_SIZE = [](const char*) { return g_fake_size; };
   struct Case {
     int32_t bytes;
