@@ -5,10 +5,9 @@
 
 #include "kivutils/backtrace.h"
 #include "kivutils/sys.h"
-#include "probe.h"
+#include "test_support.h"
 
 using nj::test::ProbeRun;
-using nj::test::run_probe;
 
 namespace {
 
@@ -32,7 +31,7 @@ TEST(RuntimeError, EachFaultLogsItsNumberAndBacktraceThenEndsThroughTheMessage) 
   for (const Case& c : {Case{"io-error", 2}, Case{"segv", 216}, Case{"fpe", 200}}) {
     SCOPED_TRACE(c.scenario);
     ProbeRun probe;
-    run_probe(probe, {c.scenario, "", "-v"});
+    probe.run({"runtime", c.scenario, "", "-v"});
     EXPECT_EQ(probe.result.status, kivutils::EXIT_CODE_RUNTIME_ERROR);
     EXPECT_EQ(probe.result.err, MESSAGE + "\n");
     const std::vector<std::string> lines = probe.log_lines();
@@ -62,7 +61,7 @@ TEST(RuntimeError, EachFaultLogsItsNumberAndBacktraceThenEndsThroughTheMessage) 
 
 TEST(RuntimeError, WithoutLoggingOnlyTheMessageAndAnOrderlyEnd) {
   ProbeRun probe;
-  run_probe(probe, {"io-error"});
+  probe.run({"runtime", "io-error"});
   EXPECT_EQ(probe.result.status, kivutils::EXIT_CODE_RUNTIME_ERROR);
   EXPECT_EQ(probe.result.err, MESSAGE + "\n");
   EXPECT_FALSE(probe.has("debug.log"));
@@ -73,7 +72,7 @@ TEST(RuntimeError, WithoutLoggingOnlyTheMessageAndAnOrderlyEnd) {
 // which belongs to the main thread (still waiting for the other one here).
 TEST(RuntimeError, TerminateOnAnotherThreadLogsTheReportAndEndsAtOnce) {
   ProbeRun probe;
-  run_probe(probe, {"terminate-on-a-thread", "", "-v"});
+  probe.run({"runtime", "terminate-on-a-thread", "", "-v"});
   EXPECT_FALSE(probe.result.timed_out);
   EXPECT_EQ(probe.result.status, kivutils::EXIT_CODE_RUNTIME_ERROR);
   EXPECT_EQ(probe.result.err, MESSAGE + "\n");

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "3dloom/_3dl_io.h"
 #include "kivutils/kivmem.h"
 #include "kivutils/z.h"
 
@@ -242,6 +243,14 @@ std::vector<RawChunk> parse_chunks(const std::string& file) {
     chunks.push_back(std::move(c));
   }
   return chunks;
+}
+
+std::optional<nj::test::FatalCaught> try_load(_3DL_SCENE& scene, const std::string& path) {
+  std::memset(static_cast<void*>(&scene), 0, sizeof scene);
+  std::optional<nj::test::FatalCaught> fatal = nj::test::catch_fatal([&] { loom_io::_3DL_LOAD(scene, path); });
+  // catch_fatal closed the file; the global record still holds its handle.
+  if (fatal) loom_io::_3DL_FILE.handle = nullptr;
+  return fatal;
 }
 
 }  // namespace scene_test
