@@ -9,19 +9,9 @@
 #include "ife/ife_main.h"
 #include "kivutils/kivutils.h"
 #include "probe.h"
+#include "scene_fixture.h"
 
 namespace {
-
-loom_format::_3DL_SCENE scene_without_camera(bool with_position) {
-  loom_format::_3DL_SCENE s{};
-  s.NAME = kivutils::make_pstring("camera less");
-  static loom_format::_3DL_KEYVECTOR key{0, 0, -10, 0};
-  if (with_position) {
-    s.CAMPOSKEYS = 1;
-    s.CAMPOSITION = &key;
-  }
-  return s;
-}
 
 void start_values() {
   using namespace loom;
@@ -54,7 +44,7 @@ void textures(const std::string& scenario, const std::string& file) {
 }
 
 void without_camera(const std::string& variant) {
-  loom_format::_3DL_SCENE s = scene_without_camera(variant == "render-position-only");
+  loom_format::_3DL_SCENE s = scene_test::scene_without_camera(variant == "render-position-only");
   if (variant == "render" || variant == "render-position-only") loom::_3DL_RENDERSCENEANIM(s, 0.0f);
   if (variant == "flaremap") loom::_3DL_FLAREMAP(s, 0.0f);
   if (variant == "setcam") loom::_3DL_SCENESETCAM(s, {0, -1, 0}, {0, 0, 0});

@@ -49,6 +49,10 @@ std::string int_chunk(uint8_t id, int32_t reference, int32_t value);
 // a chunk.
 std::vector<RawChunk> parse_chunks(const std::string& file);
 
+// A scene of no objects without camera tracks (with a one-key position track
+// when WITH_POSITION), which no renderer accepts. Its arrays are static.
+_3DL_SCENE scene_without_camera(bool with_position);
+
 // Loads PATH into SCENE (zeroed first) in this process; the fatal end the
 // load took, if any. The scene then holds what was read before it, for
 // loom_io::_3DL_FREE, and the shared scene file is closed.
