@@ -6,6 +6,7 @@
 #include "kivutils/backtrace.h"
 #include "kivutils/base.h"
 #include "kivutils/exit_signals.h"
+#include "kivutils/fatal.h"
 #include "kivutils/logger.h"
 #include "kivutils/sys.h"
 
@@ -63,6 +64,8 @@ void SYSWMDONE() {
 void MSGBOX(std::string_view STR) { end_with_message(STR, EXIT_CODE_FATAL_MESSAGE); }
 
 void end_with_message(std::string_view text_view, int32_t exit_code) {
+  // A fault's report comes here from its own stack: no way back from there.
+  if (!fault_report_under_way()) offer_fatal_end({text_view, exit_code, 0});
   const std::string text(text_view);
   if (WMLIB && WMDONE) WMDONE();
   // After a fault: a person may take their time to read the box.
