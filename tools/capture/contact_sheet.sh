@@ -3,10 +3,10 @@
 # frames a second of demo time), then the frame from the middle of each of the
 # eight parts, four by two, into one picture.
 #
-#   ./contact_sheet.sh [build-dir] [out-picture]
+#   tools/capture/contact_sheet.sh [build-dir] [out-picture]
 #   defaults: build  docs/contact_sheet.jpg
 set -euo pipefail
-root=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 out=${2:-$root/docs/contact_sheet.jpg}
 [[ -x "$build/nightjar" ]] || { echo "no program in $build (run ./run.sh or build first)" >&2; exit 1; }

@@ -2,14 +2,14 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build-fuzz and runs them one after another.
 #
-#   ./fuzz.sh                 every loader target, fuzz_vorbis and fuzz_ife, 600 s each
-#   ./fuzz.sh TARGET [SECS]   one target, e.g. ./fuzz.sh fuzz_scene 60
+#   tools/fuzz/fuzz.sh                 every loader target, fuzz_vorbis and fuzz_ife, 600 s each
+#   tools/fuzz/fuzz.sh TARGET [SECS]   one target, e.g. tools/fuzz/fuzz.sh fuzz_scene 60
 #
 # Each run starts from the seed corpus in build-fuzz/corpus/TARGET and keeps
 # what it finds in fuzz-out/TARGET/corpus; crashes land in fuzz-out/TARGET/.
 # A run ends with status 0 when the time is up without a finding.
 set -euo pipefail
-root=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 source cmake/presets.sh
 build=$(preset_dir fuzz)

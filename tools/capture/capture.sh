@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # Videos of nightjar's timeline from capture runs.
 #
-#   ./capture.sh <capture-folder> <out.mp4> [data-folder]
+#   tools/capture/capture.sh <capture-folder> <out.mp4> [data-folder]
 #       Turns a capture made by running nightjar with capture_dir set into a
 #       video with the soundtrack.
-#   ./capture.sh --jobs N [options] <out.mp4>
+#   tools/capture/capture.sh --jobs N [options] <out.mp4>
 #       Captures the timeline (or --from .. --to) in N processes on this
 #       machine, each its own range of frames, and joins them into one video.
-#   ./capture.sh --range I/N [options] <work-folder>
+#   tools/capture/capture.sh --range I/N [options] <work-folder>
 #       Captures range I (0 .. N-1) of N into <work-folder>/range_III.mkv, a
 #       lossless segment, with range_III.txt describing it. This is the
 #       command to spread over machines (GNU parallel, Slurm: see the README
 #       and capture.slurm); every range of a set takes the same options.
-#   ./capture.sh --join [--lossless] [--build DIR] <work-folder> <out.mp4>
+#   tools/capture/capture.sh --join [--lossless] [--build DIR] <work-folder> <out.mp4>
 #       Joins the N segments of a work folder into one video.
 #
 # Options of --jobs and --range:
@@ -70,7 +70,7 @@ readonly RANGE_MB=${CAPTURE_RANGE_MB:-256}
 # Status of a failed final encode, inside the script: the work folder is
 # then kept (the script itself ends with 1).
 readonly ENCODE_FAILED=3
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 
 fail() {
   echo "capture.sh: $*" >&2
