@@ -125,8 +125,10 @@
 //   wmCaptureFailed  1 once a capture frame could not be written (the
 //                    reason is on stderr), else 0
 //   MsgBox(text)     text + "\n" on stderr; with a display, CI unset and
-//                    batch off also an SDL message box (error icon, title
-//                    "nightjar") that returns when dismissed; 0
+//                    batch off also an SDL message box (title "nightjar";
+//                    the information icon for the benchmark's "Results: "
+//                    text, the error icon for all else) that returns when
+//                    dismissed; 0
 // A second SIGINT/SIGTERM after the first ends the process the default way,
 // so a program stuck before it polls wmExitRequest can still be stopped.
 #pragma once
