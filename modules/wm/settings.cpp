@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "../module_folder.h"
+#include "../utf8_path.h"
 
 namespace wm_settings {
 namespace {
@@ -275,7 +276,7 @@ std::string decode(std::string_view bytes) {
 bool read_file(const std::string& path, std::string& text, std::string& problem) {
   namespace fs = std::filesystem;
   std::error_code failed;
-  const fs::file_status status = fs::status(path, failed);
+  const fs::file_status status = fs::status(nj_path::native(path), failed);
   if (status.type() == fs::file_type::not_found) return true;
   if (failed) {
     problem = "cannot be read: " + failed.message();
@@ -285,7 +286,7 @@ bool read_file(const std::string& path, std::string& text, std::string& problem)
     problem = "is not a regular file";
     return false;
   }
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(nj_path::native(path), std::ios::binary);
   if (!file) {
     problem = "cannot be read";
     return false;
@@ -337,7 +338,7 @@ void apply_text(const std::string& text, Settings& settings, const std::string& 
 Settings load(const std::string& path) {
   Settings settings;
   std::string text, problem;
-  const std::string shown = std::filesystem::path(path).lexically_normal().string();
+  const std::string shown = nj_path::utf8(nj_path::native(path).lexically_normal());
   if (read_file(path, text, problem))
     apply_text(text, settings, shown);
   else

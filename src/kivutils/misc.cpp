@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kivutils/backtrace.h"
+#include "utf8_path.h"
 
 namespace kivutils {
 
@@ -58,9 +59,9 @@ __attribute__((noinline)) void run_error(int32_t code) {
 
 bool rt_reset_try(RtFile& f, std::string_view name) {
   f.name = std::string(name);
-  f.handle = std::fopen(f.name.c_str(), FILEMODE == 0 ? "rb" : "r+b");
+  f.handle = nj_path::open(f.name, FILEMODE == 0 ? "rb" : "r+b");
   // A read/write open of a read-only file still serves reading.
-  if (!f.handle && FILEMODE != 0) f.handle = std::fopen(f.name.c_str(), "rb");
+  if (!f.handle && FILEMODE != 0) f.handle = nj_path::open(f.name, "rb");
   return f.handle != nullptr;
 }
 
@@ -70,7 +71,7 @@ void rt_reset(RtFile& f, std::string_view name) {
 
 bool rt_rewrite_try(RtFile& f, std::string_view name) {
   f.name = std::string(name);
-  f.handle = std::fopen(f.name.c_str(), "wb");
+  f.handle = nj_path::open(f.name, "wb");
   return f.handle != nullptr;
 }
 
@@ -156,7 +157,7 @@ void rt_close(RtFile& f) {
 }
 
 bool file_exists(std::string_view name) {
-  std::FILE* f = std::fopen(std::string(name).c_str(), "rb");
+  std::FILE* f = nj_path::open(std::string(name), "rb");
   if (!f) return false;
   std::fclose(f);
   return true;
