@@ -7,6 +7,7 @@
 #include "kivutils/base.h"
 #include "kivutils/exit_signals.h"
 #include "kivutils/logger.h"
+#include "kivutils/gui_start.h"
 #include "kivutils/sys.h"
 
 namespace kivutils {
@@ -48,11 +49,15 @@ void bind_wm(Proc& proc, const char* name) {
   proc = reinterpret_cast<Proc>(DLGETPROC(WMLIB, name));
 }
 
-[[noreturn]] void wm_failed(const char* text) {
+// NOTE names what is missing, for the box only: the line on standard output
+// stays the one scripts know.
+[[noreturn]] void wm_failed(const char* text, const std::string& note = "") {
   logger::LOG(text);
+  if (!note.empty()) logger::LOG(note);
   std::fputs(text, stdout);
   std::fputs("\n", stdout);
   std::fflush(stdout);
+  start_failure_box(note.empty() ? std::string(text) : std::string(text) + "\n\n" + note, "nightjar");
   SYSEXIT(EXIT_CODE_START_FAILED);
 }
 
@@ -60,7 +65,7 @@ void bind_wm(Proc& proc, const char* name) {
 
 void SYSWMINIT() {
   WMLIB = DLOPEN("WM");
-  if (!WMLIB) wm_failed("WM not loaded, please reinstall this software.");
+  if (!WMLIB) wm_failed("WM not loaded, please reinstall this software.", missing_library_note("WM.dll"));
   bind_wm(WMPREINIT, "wmPreInit");
   bind_wm(WMINIT, "wmInit");
   bind_wm(WMDONE, "wmDone");

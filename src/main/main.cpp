@@ -10,6 +10,7 @@
 #include "kivmusicsync/kivmusicsync.h"
 #include "kivsoundsystem/kivsoundsystem.h"
 #include "kivutils/exit_signals.h"
+#include "kivutils/gui_start.h"
 #include "kivutils/kivutils.h"
 #include "kivutils/logger.h"
 #include "main/includes/benchmark.h"
@@ -161,6 +162,7 @@ void main_loop() {
 }  // namespace demo
 
 int main(int argc, char** argv) {
+  kivutils::attach_parent_console();
   // Before anything that takes time: a Ctrl-C while the program starts ends
   // the run like one during the timeline.
   kivutils::install_exit_signal_handlers();

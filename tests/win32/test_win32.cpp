@@ -278,6 +278,23 @@ TEST(WindowsFailures, WithoutTheBaseModuleBatchModeWritesTheMessageToStandardErr
   EXPECT_FALSE(fs::exists(package.dir + "/debug.log"));
 }
 
+// Without the window-manager module nobody else can show a box: the
+// program's own (its text on standard error under CI) names the file that
+// keeps the module from loading, while standard output keeps its one line.
+TEST(WindowsFailures, WithoutTheWindowManagerTheBoxNamesTheMissingFile) {
+  SKIP_WITHOUT_WINE();
+  for (const char* missing : {"SDL2.dll", "WM.dll"}) {
+    WinePackage package({missing});
+    const RunResult result = run_wine(package, {}, {}, 300);
+    ASSERT_FALSE(result.timed_out) << missing;
+    EXPECT_EQ(result.status, kivutils::EXIT_CODE_START_FAILED) << missing;
+    EXPECT_EQ(crlf_lines(result.out), std::vector<std::string>{"WM not loaded, please reinstall this software."})
+        << missing;
+    EXPECT_NE(result.err.find(std::string("Modules\\") + missing + " is missing."), std::string::npos)
+        << missing << "\n" << result.err;
+  }
+}
+
 struct FaultCase {
   const char* kind;
   const char* error;  // the run-time error number in the report
@@ -313,6 +330,33 @@ TEST(WindowsFailures, ProcessorFaultsReachTheRunTimeErrorReport) {
     // The orderly shutdown ran to its last exit procedure.
     EXPECT_EQ(lines.back(), "[exit] call : Base ...") << fault.kind;
   }
+}
+
+// ---- a desktop program -------------------------------------------------------
+
+// The PE header's subsystem: 2 is the Windows GUI (no console of its own on a
+// double-click), 3 the console.
+int pe_subsystem(const std::string& image) {
+  if (image.size() < 0x40) return -1;
+  const uint32_t pe = uint8_t(image[0x3c]) | uint8_t(image[0x3d]) << 8 | uint8_t(image[0x3e]) << 16;
+  // Signature (4) + file header (20) + the optional header's subsystem at 68.
+  const std::size_t at = pe + 4 + 20 + 68;
+  if (image.size() < at + 2 || image.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return -1;
+  return uint8_t(image[at]) | uint8_t(image[at + 1]) << 8;
+}
+
+// No console is made for it, yet started from one (here: wine with its
+// output in pipes) it still writes its log lines with -c and its status.
+TEST(WindowsConsole, ADesktopProgramThatStillWritesToItsParentsConsole) {
+  SKIP_WITHOUT_WINE();
+  EXPECT_EQ(pe_subsystem(nj::test::read_file(package_dir() + "/nightjar.exe")), 2);
+  WinePackage package({"TL.dll"});
+  const RunResult result = run_wine(package, {"-c"}, {}, 300);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
+  EXPECT_NE(result.out.find("[init] call : Window manager ..."), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("Velvet textura loader not found. Please reinstall this software."), std::string::npos)
+      << result.err;
 }
 
 // ---- the window-manager module's settings ----------------------------------
@@ -385,6 +429,33 @@ TEST(WindowsSound, TheSoundtrackPlaysThroughOpenAlSoftsWaveWriter) {
     loudest = std::max(loudest, std::sqrt(energy / second));
   }
   EXPECT_GT(loudest, 300.0);
+  // The wave writer has no device named "DirectSound": its default device
+  // plays, and the log says so, with the latency it reports.
+  const std::string log = package.file("debug.log");
+  EXPECT_NE(log.find("[al] output device: Wave File Writer (the default: no device is named as asked)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("[al] output latency "), std::string::npos) << log;
+}
+
+// With no output at all the demo plays on without music, and says why in the
+// log and on the console.
+TEST(WindowsSound, WithoutAnyDeviceTheDemoPlaysSilentAndSaysWhy) {
+  SKIP_WITHOUT_WINE();
+  if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
+  WinePackage package;
+  std::map<std::string, std::string> env = SIZE_ENV;
+  env["NIGHTJAR_NOSOUND"] = "0";
+  env["ALSOFT_DRIVERS"] = "none";
+  nj::test::Process process = nj::test::start(WINE, wine_options(package, {"-c"}, env, 600));
+  nj::test::wait_for_text(package.dir + "/debug.log", "[main] play demo ...", 300);
+  kill(process.pid, SIGINT);
+  const RunResult result = nj::test::finish(process);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string line = "[al] no sound output could be opened (OpenAL error ";
+  EXPECT_NE(package.file("debug.log").find(line), std::string::npos);
+  EXPECT_NE(result.out.find(line), std::string::npos) << result.out;
 }
 
 }  // namespace

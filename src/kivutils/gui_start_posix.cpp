@@ -1,0 +1,12 @@
+#include "kivutils/gui_start.h"
+
+namespace kivutils {
+
+void attach_parent_console() {}
+
+// A terminal or a script reads the caller's line.
+void start_failure_box(const std::string&, const char*) {}
+
+std::string missing_library_note(const std::string&) { return ""; }
+
+}  // namespace kivutils
