@@ -22,6 +22,7 @@
 #include "main/includes/timeline.h"
 #include "main/includes/uninit.h"
 #include "main/includes/vars.h"
+#include "main/setup_dialog.h"
 
 namespace demo {
 namespace {
@@ -168,6 +169,8 @@ int main(int argc, char** argv) {
   kivutils::install_exit_signal_handlers();
   demo::raise_test_signal_at_start();
   kivutils::set_args(argc, argv);
+  // The choice comes before anything is loaded: Quit ends the run here.
+  if (!demo::run_setup_dialog()) return 0;
   demo::run_startup_hooks();
   demo::STARTUP();
   // A bad switch is told before the user waits for the loading.

@@ -50,10 +50,12 @@ std::string missing_prerequisite() {
 // A copy of the package: the program and modules copied (so that one can be
 // left out), the data tree linked.
 struct WinePackage {
-  std::string dir;
-  // LEAVE_OUT: files of Modules/ not to copy ("Base.dll").
-  explicit WinePackage(const std::vector<std::string>& leave_out = {}) {
-    dir = nj::test::make_temp_dir("nightjar-win32");
+  std::string top, dir;
+  // LEAVE_OUT: files of Modules/ not to copy ("Base.dll"); FOLDER: the
+  // package's own folder name inside the temporary one, "" for none.
+  explicit WinePackage(const std::vector<std::string>& leave_out = {}, const std::string& folder = "") {
+    top = dir = nj::test::make_temp_dir("nightjar-win32");
+    if (!folder.empty()) fs::create_directory(dir += "/" + folder);
     const fs::path from(package_dir()), to(dir);
     fs::copy_file(from / "nightjar.exe", to / "nightjar.exe");
     fs::copy_file(from / "nightjar.nfo", to / "nightjar.nfo");
@@ -65,7 +67,7 @@ struct WinePackage {
     }
     for (const char* folder : nj::test::DATA_FOLDERS) fs::create_directory_symlink(from / folder, to / folder);
   }
-  ~WinePackage() { nj::test::remove_tree(dir); }
+  ~WinePackage() { nj::test::remove_tree(top); }
   std::string file(const std::string& name) const { return nj::test::read_file(dir + "/" + name); }
 };
 
@@ -359,6 +361,40 @@ TEST(WindowsConsole, ADesktopProgramThatStillWritesToItsParentsConsole) {
       << result.err;
 }
 
+// ---- the start-up dialog ------------------------------------------------------
+
+// Quit (as Escape) ends the run before anything is loaded: not even the log.
+TEST(WindowsSetup, QuitEndsBeforeAnythingIsLoaded) {
+  SKIP_WITHOUT_WINE();
+  WinePackage package;
+  const RunResult result = run_wine(package, {"-v"}, {{"NIGHTJAR_SETUP_PRESS", "fullscreen,quit"}}, 300);
+  ASSERT_FALSE(result.timed_out) << "the dialog waited";
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(fs::exists(package.dir + "/debug.log"));
+  EXPECT_FALSE(fs::exists(package.dir + "/nightjar.cfg"));
+}
+
+// The choice holds for the run and, remembered, replaces the lines of its
+// keys in nightjar.cfg; the other lines stay.
+TEST(WindowsSetup, StartPlaysTheChoiceAndRemembersIt) {
+  SKIP_WITHOUT_WINE();
+  if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
+  WinePackage package;
+  nj::test::write_file(package.dir + "/nightjar.cfg",
+                       "# mine\r\nwidth = 1024\r\ncapture_dir = frames\r\ncapture_end = 500\r\n");
+  const RunResult result =
+      run_wine(package, {}, {{"NIGHTJAR_SETUP_PRESS", "resolution=640 x 480,quality=Half,sound,remember,start"}}, 600);
+  ASSERT_FALSE(result.timed_out) << "the dialog waited";
+  ASSERT_EQ(result.status, 0) << result.err;
+  const nj::test::Picture frame = nj::test::load_png(package.dir + "/frames/frame_000000.png");
+  EXPECT_EQ(frame.width, 640);
+  EXPECT_EQ(frame.height, 480);
+  const std::vector<std::string> lines = crlf_lines(package.file("nightjar.cfg"));
+  EXPECT_EQ(lines, (std::vector<std::string>{"# mine", "capture_dir = frames", "capture_end = 500", "width = 640",
+                                             "height = 480", "fullscreen = 0", "vsync = 0", "nosound = 0",
+                                             "quality = 1"}));
+}
+
 // ---- the window-manager module's settings ----------------------------------
 
 TEST(WindowsSettings, TheSettingsFileSetsTheFrameSize) {
@@ -373,6 +409,71 @@ TEST(WindowsSettings, TheSettingsFileSetsTheFrameSize) {
   const nj::test::Picture frame = nj::test::load_png(package.dir + "/frames/frame_000000.png");
   EXPECT_EQ(frame.width, 320);
   EXPECT_EQ(frame.height, 240);
+}
+
+// Notepad's encodings: the first line after a UTF-8 byte-order mark counts,
+// a UTF-16 file is read, and a misspelt key is named on standard error.
+TEST(WindowsSettings, NotepadsEncodingsAreReadAndAnUnknownKeyIsNamed) {
+  SKIP_WITHOUT_WINE();
+  if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
+  const std::string text = "width = 320\r\nwidht = 5\r\nheight = 240\r\ncapture_dir = frames\r\ncapture_end = 500\r\n";
+  std::string utf16 = "\xff\xfe";
+  for (char c : text) utf16 += std::string{c, '\0'};
+  for (const std::string& bytes : {"\xef\xbb\xbf" + text, utf16}) {
+    WinePackage package;
+    nj::test::write_file(package.dir + "/nightjar.cfg", bytes);
+    const RunResult result = run_wine(package, {}, {}, 600);
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(nj::test::load_png(package.dir + "/frames/frame_000000.png").width, 320) << bytes.substr(0, 3);
+    EXPECT_NE(result.err.find("nightjar.cfg line 2: unknown setting \"widht\""), std::string::npos) << result.err;
+  }
+}
+
+// The zip's notes speak to a Windows user, and its sample settings, with
+// every key uncommented, are all read without a warning.
+TEST(WindowsSettings, TheNotesAndTheSampleSettingsAreWrittenForWindows) {
+  SKIP_WITHOUT_WINE();
+  const std::string notes = nj::test::read_file(package_dir() + "/nightjar.nfo");
+  EXPECT_TRUE(all_lines_end_in_crlf(notes));
+  for (const char* text : {"nightjar.exe -bmark", "%LOCALAPPDATA%\\nightjar", "Unicode", "issue tracker"})
+    EXPECT_NE(notes.find(text), std::string::npos) << text;
+  for (const char* text : {"./nightjar", "glxinfo", "capture.sh", "@"}) EXPECT_EQ(notes.find(text), std::string::npos) << text;
+
+  const std::string sample = nj::test::read_file(package_dir() + "/nightjar.cfg");
+  EXPECT_TRUE(all_lines_end_in_crlf(sample));
+  std::string uncommented;
+  for (const std::string& line : crlf_lines(sample)) {
+    const std::size_t eq = line.find(" = ");
+    const std::string key = line.rfind("# ", 0) == 0 && eq != std::string::npos ? line.substr(2, eq - 2) : "";
+    if (!key.empty() && key.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == std::string::npos)
+      uncommented += line.substr(2) + "\r\n";
+  }
+  EXPECT_EQ(std::count(uncommented.begin(), uncommented.end(), '\n'), 9) << uncommented;
+  WinePackage package({"TL.dll"});
+  nj::test::write_file(package.dir + "/nightjar.cfg", uncommented);
+  const RunResult result = run_wine(package, {}, {}, 300);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.status, kivutils::EXIT_CODE_FATAL_MESSAGE) << result.err;
+  EXPECT_EQ(result.err.find("nightjar.cfg"), std::string::npos) << result.err;
+}
+
+// A folder whose name lies outside the ANSI code page: the modules load, the
+// settings are read, and the log and the frames are written.
+TEST(WindowsSettings, AnyFolderNameWorks) {
+  SKIP_WITHOUT_WINE();
+  if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
+  for (const char* folder : {"Загрузки", "下载 nightjar"}) {
+    WinePackage package({}, folder);
+    nj::test::write_file(package.dir + "/nightjar.cfg",
+                         "width = 320\nheight = 240\ncapture_dir = кадры\ncapture_end = 500\n");
+    const RunResult result = run_wine(package, {"-v"}, {}, 600);
+    ASSERT_FALSE(result.timed_out) << folder;
+    ASSERT_EQ(result.status, 0) << folder << "\n" << result.out << result.err;
+    const nj::test::Picture frame = nj::test::load_png(package.dir + "/кадры/frame_000000.png");
+    EXPECT_EQ(frame.width, 320) << folder;
+    EXPECT_NE(package.file("debug.log").find("[main] unload modules."), std::string::npos) << folder;
+  }
 }
 
 // Batch mode from the settings file alone (CI unset): the fatal message goes
@@ -393,9 +494,21 @@ TEST(WindowsSettings, BatchModeNeverWaitsForAPerson) {
 
 // ---- sound ------------------------------------------------------------------
 
+// Ends a real-time run as a person does, with Escape in its window: the
+// desktop program has no console that Ctrl+C could reach under wine.
+void press_escape(int pid) {
+  const std::string window = nj::test::wait_for_window(pid, 60);
+  ASSERT_FALSE(window.empty()) << "no window";
+  // Sent to the window itself: another test's window may have the focus.
+  nj::test::RunOptions options;
+  options.args = {"key", "--window", window, "Escape"};
+  options.timeout_seconds = 10;
+  nj::test::run("/usr/bin/xdotool", options);
+}
+
 // A real-time run with openal-soft's wave writer as the sound device: the
 // decoded soundtrack reaches the file. The run is ended from outside after a
-// few seconds of playing (Ctrl+C arrives as a console event).
+// few seconds of playing.
 TEST(WindowsSound, TheSoundtrackPlaysThroughOpenAlSoftsWaveWriter) {
   SKIP_WITHOUT_WINE();
   if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
@@ -408,7 +521,7 @@ TEST(WindowsSound, TheSoundtrackPlaysThroughOpenAlSoftsWaveWriter) {
   // Wait until the music runs, let it play, then ask the program to stop.
   nj::test::wait_for_text(package.dir + "/debug.log", "[main] play demo ...", 300);
   sleep(4);
-  kill(process.pid, SIGINT);
+  press_escape(process.pid);
   const RunResult result = nj::test::finish(process);
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.status, 0) << result.err;
@@ -429,10 +542,10 @@ TEST(WindowsSound, TheSoundtrackPlaysThroughOpenAlSoftsWaveWriter) {
     loudest = std::max(loudest, std::sqrt(energy / second));
   }
   EXPECT_GT(loudest, 300.0);
-  // The wave writer has no device named "DirectSound": its default device
-  // plays, and the log says so, with the latency it reports.
+  // The log names the device that plays (the wave writer takes any name)
+  // and the latency it reports.
   const std::string log = package.file("debug.log");
-  EXPECT_NE(log.find("[al] output device: Wave File Writer (the default: no device is named as asked)"),
+  EXPECT_NE(log.find("[al] output device: "),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("[al] output latency "), std::string::npos) << log;
@@ -449,7 +562,7 @@ TEST(WindowsSound, WithoutAnyDeviceTheDemoPlaysSilentAndSaysWhy) {
   env["ALSOFT_DRIVERS"] = "none";
   nj::test::Process process = nj::test::start(WINE, wine_options(package, {"-c"}, env, 600));
   nj::test::wait_for_text(package.dir + "/debug.log", "[main] play demo ...", 300);
-  kill(process.pid, SIGINT);
+  press_escape(process.pid);
   const RunResult result = nj::test::finish(process);
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.status, 0) << result.err;
