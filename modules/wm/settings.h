@@ -6,7 +6,8 @@
 // UTF-8 (a byte-order mark is skipped) or, after its byte-order mark,
 // UTF-16 LE or BE. Each unknown key, line without "=", or value a key cannot
 // use (out of range, not a number, a control character in it) gets one line
-// on stderr naming the file and line or the environment variable; the key
+// on stderr (and in the program's log, through Base's dbgLog) naming the
+// file and line or the environment variable; the key
 // keeps its earlier value. A file that is not read gets one such line and
 // none of its settings are used.
 #pragma once

@@ -2,14 +2,14 @@
 // the GUI subsystem, so that a double-click opens no console window; started
 // from a console (cmd, PowerShell, a script) it writes to that one.
 //
-// The failures before the window-manager module, which owns
-// the message boxes, is there. A program started with a double-click on
-// Windows has no console to read a line on: the text also goes into a box
-// of user32's own (opened at run time, so that the program imports nothing
-// more). In batch mode from the environment (CI set, or NIGHTJAR_BATCH=1:
-// nobody has read the settings file yet) no box waits for a person and the
-// text goes to standard error instead. Elsewhere the caller's line on
-// standard output is the whole message. gui_start_win32.cpp, gui_start_posix.cpp.
+// The failures before the window-manager module, which owns the message
+// boxes, is there: a program started with a double-click on Windows has no
+// console to read a line on, so the text also goes into a box from user32,
+// which the program opens itself at run time. In batch mode from the
+// environment (CI set, or NIGHTJAR_BATCH=1: nobody has read the settings
+// file yet) no box waits for a person and the text goes to standard error
+// instead. Elsewhere the caller's line on standard output is the whole
+// message. gui_start_win32.cpp, gui_start_posix.cpp.
 #pragma once
 
 #include <string>
