@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "kivutils/base.h"
+#include "kivutils/gui_start.h"
 #include "kivutils/logger.h"
 #include "kivutils/sys.h"
 #include "kivutils/wm.h"
@@ -36,7 +37,8 @@ int32_t OGGSIZE(std::string_view NAME) {
 void SYSVORBISINIT() {
   VLIB = kivutils::DLOPEN("Vorbis");
   if (VLIB == nullptr) {
-    kivutils::MSGBOX("Ogg Vorbis decoder not found. Please reinstall this software.");
+    kivutils::MSGBOX(
+        kivutils::naming_missing_library("Ogg Vorbis decoder not found. Please reinstall this software.", "Vorbis.dll"));
   }
   logger::LOG("[vorbis] lib loaded.");
   V_OPEN = reinterpret_cast<V_OPEN_PROC>(kivutils::DLGETPROC(VLIB, "v_open"));

@@ -31,4 +31,8 @@ void start_failure_box(const std::string& text, const char* caption);
 // outside Windows).
 std::string missing_library_note(const std::string& file);
 
+// TEXT with missing_library_note(FILE) in a paragraph of its own after it,
+// when a file is missing.
+std::string naming_missing_library(const std::string& text, const std::string& file);
+
 }  // namespace kivutils

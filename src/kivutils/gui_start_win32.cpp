@@ -98,4 +98,9 @@ std::string missing_library_note(const std::string& file) {
   return missing.empty() ? "" : missing + " is missing.";
 }
 
+std::string naming_missing_library(const std::string& text, const std::string& file) {
+  const std::string note = missing_library_note(file);
+  return note.empty() ? text : text + "\n\n" + note;
+}
+
 }  // namespace kivutils

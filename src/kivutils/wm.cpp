@@ -49,23 +49,27 @@ void bind_wm(Proc& proc, const char* name) {
   proc = reinterpret_cast<Proc>(DLGETPROC(WMLIB, name));
 }
 
-// NOTE names what is missing, for the box only: the line on standard output
-// stays the one scripts know.
-[[noreturn]] void wm_failed(const char* text, const std::string& note = "") {
+// BOX_TEXT may say more than TEXT (what is missing): the line on standard
+// output stays the one scripts know.
+[[noreturn]] void wm_failed(const char* text, const std::string& box_text) {
   logger::LOG(text);
-  if (!note.empty()) logger::LOG(note);
   std::fputs(text, stdout);
   std::fputs("\n", stdout);
   std::fflush(stdout);
-  start_failure_box(note.empty() ? std::string(text) : std::string(text) + "\n\n" + note, "nightjar");
+  start_failure_box(box_text, "nightjar");
   SYSEXIT(EXIT_CODE_START_FAILED);
 }
+
+[[noreturn]] void wm_failed(const char* text) { wm_failed(text, text); }
 
 }  // namespace
 
 void SYSWMINIT() {
   WMLIB = DLOPEN("WM");
-  if (!WMLIB) wm_failed("WM not loaded, please reinstall this software.", missing_library_note("WM.dll"));
+  if (!WMLIB) {
+    const char* text = "WM not loaded, please reinstall this software.";
+    wm_failed(text, naming_missing_library(text, "WM.dll"));
+  }
   bind_wm(WMPREINIT, "wmPreInit");
   bind_wm(WMINIT, "wmInit");
   bind_wm(WMDONE, "wmDone");

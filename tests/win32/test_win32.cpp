@@ -280,20 +280,32 @@ TEST(WindowsFailures, WithoutTheBaseModuleBatchModeWritesTheMessageToStandardErr
   EXPECT_FALSE(fs::exists(package.dir + "/debug.log"));
 }
 
+struct MissingCase {
+  const char* file;
+  int status;
+  const char* text;  // the message as it is without the note
+};
+
 // Without the window-manager module nobody else can show a box: the
 // program's own (its text on standard error under CI) names the file that
 // keeps the module from loading, while standard output keeps its one line.
-TEST(WindowsFailures, WithoutTheWindowManagerTheBoxNamesTheMissingFile) {
+// The Vorbis module's libraries are named in WM's box.
+TEST(WindowsFailures, TheBoxNamesTheMissingLibrary) {
   SKIP_WITHOUT_WINE();
-  for (const char* missing : {"SDL2.dll", "WM.dll"}) {
-    WinePackage package({missing});
+  const char* const wm = "WM not loaded, please reinstall this software.";
+  for (const MissingCase& missing :
+       {MissingCase{"SDL2.dll", kivutils::EXIT_CODE_START_FAILED, wm},
+        MissingCase{"WM.dll", kivutils::EXIT_CODE_START_FAILED, wm},
+        MissingCase{"libogg.dll", kivutils::EXIT_CODE_FATAL_MESSAGE,
+                    "Ogg Vorbis decoder not found. Please reinstall this software."}}) {
+    WinePackage package({missing.file});
     const RunResult result = run_wine(package, {}, {}, 300);
-    ASSERT_FALSE(result.timed_out) << missing;
-    EXPECT_EQ(result.status, kivutils::EXIT_CODE_START_FAILED) << missing;
-    EXPECT_EQ(crlf_lines(result.out), std::vector<std::string>{"WM not loaded, please reinstall this software."})
-        << missing;
-    EXPECT_NE(result.err.find(std::string("Modules\\") + missing + " is missing."), std::string::npos)
-        << missing << "\n" << result.err;
+    ASSERT_FALSE(result.timed_out) << missing.file;
+    EXPECT_EQ(result.status, missing.status) << missing.file;
+    if (missing.text == wm) EXPECT_EQ(crlf_lines(result.out), std::vector<std::string>{wm}) << missing.file;
+    EXPECT_EQ(result.err.find(missing.text), 0u) << missing.file << "\n" << result.err;
+    EXPECT_NE(result.err.find(std::string("Modules\\") + missing.file + " is missing."), std::string::npos)
+        << missing.file << "\n" << result.err;
   }
 }
 
