@@ -302,7 +302,9 @@ TEST(WindowsFailures, TheBoxNamesTheMissingLibrary) {
     const RunResult result = run_wine(package, {}, {}, 300);
     ASSERT_FALSE(result.timed_out) << missing.file;
     EXPECT_EQ(result.status, missing.status) << missing.file;
-    if (missing.text == wm) EXPECT_EQ(crlf_lines(result.out), std::vector<std::string>{wm}) << missing.file;
+    if (missing.status == kivutils::EXIT_CODE_START_FAILED) {
+      EXPECT_EQ(crlf_lines(result.out), std::vector<std::string>{wm}) << missing.file;
+    }
     EXPECT_EQ(result.err.find(missing.text), 0u) << missing.file << "\n" << result.err;
     EXPECT_NE(result.err.find(std::string("Modules\\") + missing.file + " is missing."), std::string::npos)
         << missing.file << "\n" << result.err;
@@ -506,16 +508,25 @@ TEST(WindowsSettings, BatchModeNeverWaitsForAPerson) {
 
 // ---- sound ------------------------------------------------------------------
 
-// Ends a real-time run as a person does, with Escape in its window: the
-// desktop program has no console that Ctrl+C could reach under wine.
-void press_escape(int pid) {
-  const std::string window = nj::test::wait_for_window(pid, 60);
-  ASSERT_FALSE(window.empty()) << "no window";
-  // Sent to the window itself: another test's window may have the focus.
+void xdotool(const std::vector<std::string>& args) {
   nj::test::RunOptions options;
-  options.args = {"key", "--window", window, "Escape"};
+  options.args = args;
   options.timeout_seconds = 10;
   nj::test::run("/usr/bin/xdotool", options);
+}
+
+// Ends a real-time run as a person does, with Escape in its window (the
+// desktop program has no console that Ctrl+C could reach under wine), until
+// its log LOG shows the shutdown. Another test's window may hold the focus:
+// the window is given it first, and the key is sent to the window itself.
+void press_escape(int pid, const std::string& log) {
+  const std::string window = nj::test::wait_for_window(pid, 60);
+  ASSERT_FALSE(window.empty()) << "no window";
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    xdotool({"windowfocus", window});
+    xdotool({"key", "--window", window, "Escape"});
+    if (nj::test::wait_for_text(log, "[main] uninit.", 3)) return;
+  }
 }
 
 // A real-time run with openal-soft's wave writer as the sound device: the
@@ -533,7 +544,7 @@ TEST(WindowsSound, TheSoundtrackPlaysThroughOpenAlSoftsWaveWriter) {
   // Wait until the music runs, let it play, then ask the program to stop.
   nj::test::wait_for_text(package.dir + "/debug.log", "[main] play demo ...", 300);
   sleep(4);
-  press_escape(process.pid);
+  press_escape(process.pid, package.dir + "/debug.log");
   const RunResult result = nj::test::finish(process);
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.status, 0) << result.err;
@@ -574,7 +585,7 @@ TEST(WindowsSound, WithoutAnyDeviceTheDemoPlaysSilentAndSaysWhy) {
   env["ALSOFT_DRIVERS"] = "none";
   nj::test::Process process = nj::test::start(WINE, wine_options(package, {"-c"}, env, 600));
   nj::test::wait_for_text(package.dir + "/debug.log", "[main] play demo ...", 300);
-  press_escape(process.pid);
+  press_escape(process.pid, package.dir + "/debug.log");
   const RunResult result = nj::test::finish(process);
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.status, 0) << result.err;
