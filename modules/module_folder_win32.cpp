@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "module_folder.h"
+#include "utf8_path.h"
 
 namespace nj_module {
 namespace {
@@ -17,12 +18,13 @@ std::string own_folder() {
                           reinterpret_cast<LPCSTR>(&anchor), &module)) {
     return "";
   }
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+  // In UTF-16, as UTF-8: any folder name, whatever the code page.
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
   // A name that filled the buffer was cut short (XP does not even end it
   // with a NUL): a folder taken from it would be some other folder.
   if (length == 0 || length >= MAX_PATH) return "";
-  const std::string full(path, length);
+  const std::string full = nj_path::utf8(std::filesystem::path(std::wstring(path, length)));
   const auto slash = full.find_last_of("\\/");
   if (slash == std::string::npos) return ".";
   // A drive's root gives "C:", which the callers' separator completes; a

@@ -3,7 +3,7 @@
 # modules cross-built for 32-bit Windows with mingw-w64
 # (cmake/mingw-w64-i686.cmake), the libraries they open or need beside the
 # modules (OpenAL32.dll, zlib1.dll, SDL2, Ogg and Vorbis), the host build's
-# data tree and the notes with CR LF line ends.
+# data tree, and the Windows notes and sample settings with CR LF line ends.
 #
 # The libraries are cross-built once from Debian source packages
 # (packaging/win32/deps.sh) and kept in $NIGHTJAR_WIN32_DEPS_DIR
@@ -35,8 +35,9 @@ NAME=nightjar-win32
 DIR=dist/$NAME
 rm -f "dist/$NAME.zip"
 stage_folder "$DIR" "$WIN32_BUILD/nightjar.exe" "$WIN32_BUILD"/Modules/{Base,WM,TL,Vorbis}.dll "${LIBRARIES[@]}"
-# The notes with CR LF line ends, over the staged copy.
-sed 's/\r*$/\r/' nightjar.nfo > "$DIR/nightjar.nfo"
+# The notes written for Windows and the commented sample settings, with CR LF
+# line ends, over the staged copy of the Linux notes.
+for file in nightjar.nfo nightjar.cfg; do sed 's/\r*$/\r/' "packaging/win32/$file" > "$DIR/$file"; done
 # No symbols: the Windows report names code addresses only.
 i686-w64-mingw32-strip --strip-unneeded "$DIR/nightjar.exe" "$DIR"/Modules/*.dll
 packaging/win32/check_imports.sh "$DIR"

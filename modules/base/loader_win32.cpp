@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "loader.h"
+#include "../utf8_path.h"
 
 namespace base_loader::platform {
 namespace {
@@ -19,8 +20,10 @@ bool has_folder(const std::string& file) { return file.find_first_of("\\/") != s
 void* load(const std::string& file) {
   // No "cannot find the DLL" dialog: a missing library is the caller's report.
   const UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = has_folder(file) ? LoadLibraryExA(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
-                                    : LoadLibraryA(file.c_str());
+  // The folder is UTF-8 text (module_folder.h).
+  const std::wstring path = nj_path::native(file).wstring();
+  HMODULE module = has_folder(file) ? LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                                    : LoadLibraryW(path.c_str());
   SetErrorMode(old_mode);
   return reinterpret_cast<void*>(module);
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "../utf8_path.h"
 #include "base_link.h"
 #include "capture_grid.h"
 #include "exit_request.h"
@@ -110,7 +111,7 @@ int64_t frames_to_draw() {
 
 void write_manifest() {
   const auto& s = g_capture.settings;
-  std::ofstream out(g_capture.dir + "/capture.txt", std::ios::trunc);
+  std::ofstream out(nj_path::native(g_capture.dir + "/capture.txt"), std::ios::trunc);
   out << "fps = " << s.capture_fps << "\n"
       << "every = " << s.capture_every << "\n"
       << "start = " << s.capture_start << "\n"
@@ -235,9 +236,9 @@ void report_progress() {
 }
 
 std::string resolve_dir(const std::string& dir, const std::string& program_dir) {
-  std::filesystem::path path(dir);
-  if (path.is_relative()) path = std::filesystem::path(program_dir) / path;
-  return path.lexically_normal().string();
+  std::filesystem::path path = nj_path::native(dir);
+  if (path.is_relative()) path = nj_path::native(program_dir) / path;
+  return nj_path::utf8(path.lexically_normal());
 }
 
 }  // namespace
@@ -270,8 +271,8 @@ bool start(const wm_settings::Settings& settings, const std::string& program_dir
   fresh.catchup = settings.capture_catchup != 0 && settings.capture_start > 0;
   fresh.dir = resolve_dir(settings.capture_dir, program_dir);
   std::error_code failed;
-  std::filesystem::create_directories(fresh.dir, failed);
-  if (failed || !std::filesystem::is_directory(fresh.dir)) {
+  std::filesystem::create_directories(nj_path::native(fresh.dir), failed);
+  if (failed || !std::filesystem::is_directory(nj_path::native(fresh.dir))) {
     error = "Capture folder " + fresh.dir + " cannot be made: " + (failed ? failed.message() : "not a folder");
     return false;
   }

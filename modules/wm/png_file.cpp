@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../utf8_path.h"
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -28,7 +30,7 @@ void append(void* context, void* data, int size) {
 // The whole file, or false with `error` set (a full disk shows at write or
 // at close).
 bool write_file(const std::string& path, const std::string& bytes, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
+  FILE* file = nj_path::open(path, "wb");
   if (file == nullptr) {
     error = path + " cannot be created: " + std::strerror(errno);
     return false;

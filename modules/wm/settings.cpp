@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <string_view>
 
 #include "../module_folder.h"
+#include "../utf8_path.h"
+#include "platform.h"
 
 namespace wm_settings {
 namespace {
@@ -155,8 +158,14 @@ std::string wanted(const Key& key) {
 
 // Where a value came from ("nightjar.cfg line 3", "NIGHTJAR_WIDTH"), for the
 // one line of warning about it.
+bool g_quiet = false;
+
 void warn(const std::string& where, const std::string& text) {
-  std::fprintf(stderr, "Settings: %s: %s\n", where.c_str(), text.c_str());
+  if (g_quiet) return;
+  const std::string line = "Settings: " + where + ": " + text;
+  std::fprintf(stderr, "%s\n", line.c_str());
+  // Also in the program's log, for a user who started it without a console.
+  if (auto log = wm_platform::base_entry<void (*)(const char*)>("dbgLog")) log(line.c_str());
 }
 
 // Sets the key's field from `text`; a value it cannot use leaves it as it
@@ -275,7 +284,7 @@ std::string decode(std::string_view bytes) {
 bool read_file(const std::string& path, std::string& text, std::string& problem) {
   namespace fs = std::filesystem;
   std::error_code failed;
-  const fs::file_status status = fs::status(path, failed);
+  const fs::file_status status = fs::status(nj_path::native(path), failed);
   if (status.type() == fs::file_type::not_found) return true;
   if (failed) {
     problem = "cannot be read: " + failed.message();
@@ -285,7 +294,7 @@ bool read_file(const std::string& path, std::string& text, std::string& problem)
     problem = "is not a regular file";
     return false;
   }
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(nj_path::native(path), std::ios::binary);
   if (!file) {
     problem = "cannot be read";
     return false;
@@ -324,6 +333,24 @@ std::string program_dir() {
 
 std::string default_path() { return program_dir() + "/nightjar.cfg"; }
 
+bool save_values(const std::string& path, const std::vector<std::pair<std::string, std::string>>& values) {
+  std::string text, problem, kept;
+  read_file(path, text, problem);  // a missing or unreadable file: nothing to keep
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string_view active = std::string_view(line).substr(0, line.find('#'));
+    const std::string_view name = trim(active.substr(0, active.find('=')));
+    const bool replaced = active.find('=') != std::string_view::npos &&
+                          std::any_of(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
+    if (!replaced) kept += line + "\r\n";
+  }
+  for (const auto& [key, value] : values) kept += key + " = " + value + "\r\n";
+  std::ofstream file(nj_path::native(path), std::ios::binary | std::ios::trunc);
+  file << kept;
+  return static_cast<bool>(file.flush());
+}
+
 void apply_text(const std::string& text, Settings& settings, const std::string& source) {
   std::istringstream lines(text);
   std::string line;
@@ -334,15 +361,17 @@ void apply_text(const std::string& text, Settings& settings, const std::string& 
   }
 }
 
-Settings load(const std::string& path) {
+Settings load(const std::string& path, Warnings warnings) {
+  g_quiet = warnings == QUIET;
   Settings settings;
   std::string text, problem;
-  const std::string shown = std::filesystem::path(path).lexically_normal().string();
+  const std::string shown = nj_path::utf8(nj_path::native(path).lexically_normal());
   if (read_file(path, text, problem))
     apply_text(text, settings, shown);
   else
     warn(shown, problem + ": the settings in it are not used");
   apply_environment(settings);
+  g_quiet = false;
   return settings;
 }
 

@@ -6,7 +6,8 @@
 // UTF-8 (a byte-order mark is skipped) or, after its byte-order mark,
 // UTF-16 LE or BE. Each unknown key, line without "=", or value a key cannot
 // use (out of range, not a number, a control character in it) gets one line
-// on stderr naming the file and line or the environment variable; the key
+// on stderr (and in the program's log, through Base's dbgLog) naming the
+// file and line or the environment variable; the key
 // keeps its earlier value. A file that is not read gets one such line and
 // none of its settings are used.
 #pragma once
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace wm_settings {
 
@@ -65,13 +68,23 @@ std::string program_dir();
 // "nightjar.cfg" in the program's directory.
 std::string default_path();
 
+// Whether load() warns about what it cannot use (the start-up dialog reads
+// the settings before the module does, which warns once).
+enum Warnings { WARN, QUIET };
+
 // Defaults, overridden by the file at `path` (a missing file is fine), then
 // by the NIGHTJAR_* environment variables.
-Settings load(const std::string& path);
+Settings load(const std::string& path, Warnings warnings = WARN);
 
 // Applies the text of a settings file to `settings`; `source` names the
 // file in warnings.
 void apply_text(const std::string& text, Settings& settings, const std::string& source);
+
+// Writes VALUES ("key", "value") into the settings file at PATH: the lines
+// that set those keys go, every other line (comments too) stays, and one
+// line per key follows at the end. UTF-8, lines ending in CR LF (the file is
+// Windows' start-up dialog's to write). False when it cannot be written.
+bool save_values(const std::string& path, const std::vector<std::pair<std::string, std::string>>& values);
 
 // A value as messages quote it: in double quotes, control characters shown
 // as "?", and cut to its first 40 bytes (with its length) when longer, so a

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "base_link.h"
 #include "capture.h"
@@ -229,6 +230,15 @@ void handle_events() {
   while (SDL_PollEvent(&event) != 0) handle_event(event);
 }
 
+// The benchmark's closing message reports a result; every other message
+// the program shows is a failure. The entry point takes the text alone, so
+// the text tells which it is.
+Uint32 message_box_icon(const char* text) {
+  constexpr std::string_view RESULTS = "Results: ";
+  return std::string_view(text).substr(0, RESULTS.size()) == RESULTS ? SDL_MESSAGEBOX_INFORMATION
+                                                                      : SDL_MESSAGEBOX_ERROR;
+}
+
 bool may_show_message_box() {
   return display_present() && !offscreen() && std::getenv("CI") == nullptr && settings().batch == 0;
 }
@@ -388,6 +398,6 @@ int32_t MsgBox(const char* text) {
   std::fprintf(stderr, "%s\n", text);
   std::fflush(stderr);
   if (may_show_message_box())
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kMessageTitle, text, g_wm.window);
+    SDL_ShowSimpleMessageBox(message_box_icon(text), kMessageTitle, text, g_wm.window);
   return 0;
 }

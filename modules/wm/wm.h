@@ -128,8 +128,10 @@
 //                    BASE_TABLE of base_api.h; NULL forgets them); the
 //                    program calls it before wmPreInit; 0
 //   MsgBox(text)     text + "\n" on stderr; with a display, CI unset and
-//                    batch off also an SDL message box (error icon, title
-//                    "nightjar") that returns when dismissed; 0
+//                    batch off also an SDL message box (title "nightjar";
+//                    the information icon for the benchmark's "Results: "
+//                    text, the error icon for all else) that returns when
+//                    dismissed; 0
 // A second SIGINT/SIGTERM after the first ends the process the default way,
 // so a program stuck before it polls wmExitRequest can still be stopped.
 #pragma once

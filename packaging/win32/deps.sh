@@ -3,15 +3,19 @@
 # beside the program and that Debian packages no mingw build of: SDL2 (the
 # window-manager module), Ogg and Vorbis (the Vorbis module) and openal-soft
 # (OpenAL32.dll). Sources come only from the configured Debian mirror through
-# `apt-get source`, with deb-src entries made at run time from the machine's
-# own apt source file, in a private apt state that leaves the system's alone.
-# openal-soft is the one exception to "this machine's suite": its own suite's
-# source files are missing from the mirror, so the upstream tarball of the
-# next release's package is taken, checked against that suite's Sources index.
+# `apt-get source` (packaging/debsrc.sh: deb-src entries derived from the
+# machine's own apt source files, a private apt state). Each library is
+# named by its upstream version; the newest Debian revision of it in the
+# suites' Sources indexes is taken, so a point release on the archive does
+# not stop the build. openal-soft is the one exception to "this machine's
+# suites": its own suite's source files are missing from the mirror, so the
+# upstream tarball of the next release's package is taken, checked against
+# that suite's Sources index.
 #
 # Usage: packaging/win32/deps.sh <cache-dir>
 # Installs into <cache-dir>/prefix; a library already built (its stamp in
-# <cache-dir>/stamps names the same version) is not built again.
+# <cache-dir>/stamps names the Debian version used) is not built again while
+# that version has the upstream version asked for.
 set -euo pipefail
 
 CACHE=$(realpath -m "${1:?usage: deps.sh <cache-dir>}")
@@ -19,87 +23,35 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 TOOLCHAIN=$(realpath "$HERE/../../cmake/mingw-w64-i686.cmake")
 PREFIX=$CACHE/prefix
 STAMPS=$CACHE/stamps
-APT=$CACHE/apt
 SRC=$CACHE/src
 JOBS=${NIGHTJAR_JOBS:-2}
-SYSTEM_SOURCES=/etc/apt/sources.list.d/debian.sources
+source "$HERE/../debsrc.sh"
 
-# name, suite ("" = this machine's), source package, version (Debian's)
+# name, suite ("" = this machine's), source package, upstream version
 DEPS=(
-  "sdl2||libsdl2|2.26.5+dfsg-1"
-  "ogg||libogg|1.3.5-3"
-  "vorbis||libvorbis|1.3.7-1"
-  "openal|trixie|openal-soft|1:1.24.2-1"
+  "sdl2||libsdl2|2.26.5+dfsg"
+  "ogg||libogg|1.3.5"
+  "vorbis||libvorbis|1.3.7"
+  "openal|trixie|openal-soft|1.24.2"
 )
 
 mkdir -p "$PREFIX" "$STAMPS" "$SRC"
 export NIGHTJAR_WIN32_PREFIX=$PREFIX
 
-stamp_ok() { [[ -f "$STAMPS/$1" && "$(cat "$STAMPS/$1")" == "$2" ]]; }
+# Built, from a Debian version of the wanted upstream version.
+stamp_ok() { [[ -f "$STAMPS/$1" && "$(debsrc_upstream "$(cat "$STAMPS/$1")")" == "$2" ]]; }
 
 need_any=0
+extra_suites=()
 for dep in "${DEPS[@]}"; do
-  IFS='|' read -r name _ _ version <<<"$dep"
-  stamp_ok "$name" "$version" || need_any=1
+  IFS='|' read -r name suite _ upstream <<<"$dep"
+  [[ -n "$suite" ]] && extra_suites+=("$suite")
+  stamp_ok "$name" "$upstream" || need_any=1
 done
 if ((need_any == 0)); then
   echo "win32 dependencies: cached in $CACHE"
   exit 0
 fi
-
-# --- private apt state with deb-src entries ---------------------------------
-first_field() { awk -v key="$1:" '$1 == key { print $2; exit }' "$SYSTEM_SOURCES"; }
-apt_opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$APT/etc"
-          -o "Dir::State::Lists=$APT/lists" -o "Dir::Cache=$APT/cache"
-          -o APT::Sandbox::User=root)
-prepare_apt() {
-  [[ -r "$SYSTEM_SOURCES" ]] || { echo "deps.sh: $SYSTEM_SOURCES not found" >&2; exit 1; }
-  mkdir -p "$APT/etc" "$APT/lists/partial" "$APT/cache/archives/partial"
-  sed 's/^Types:.*/Types: deb-src/' "$SYSTEM_SOURCES" > "$APT/etc/system-src.sources"
-  local uri keyring
-  uri=$(first_field URIs)
-  keyring=$(first_field Signed-By)
-  {
-    echo "Types: deb-src"
-    echo "URIs: $uri"
-    echo "Suites: trixie"
-    echo "Components: main"
-    [[ -n "$keyring" ]] && echo "Signed-By: $keyring"
-  } > "$APT/etc/trixie-src.sources"
-  apt-get "${apt_opts[@]}" -qq update
-}
-
-SUITE=$(first_field Suites)
-fetch() { # fetch <suite> <package> <version>
-  local suite=${1:-$SUITE} pkg=$2 version=$3 dir=$SRC/$2
-  rm -rf "$dir" && mkdir -p "$dir"
-  if [[ "$pkg" == openal-soft ]]; then
-    fetch_orig_only "$suite" "$pkg" "$version" "$dir"
-  else
-    (cd "$dir" && apt-get "${apt_opts[@]}" -qq source --download-only "$pkg=$version" &&
-      dpkg-source -x --no-check ./*.dsc tree >/dev/null)
-  fi
-}
-
-# The upstream tarball alone: apt fetches it (the .dsc and the Debian diff
-# are missing on the mirror, so apt's status is ignored), and its SHA-256 is
-# checked here against the suite's Sources index.
-fetch_orig_only() {
-  local suite=$1 pkg=$2 version=$3 dir=$4 upstream orig want got
-  upstream=${version#*:}; upstream=${upstream%-*}
-  orig=${pkg}_${upstream}.orig.tar.gz
-  (cd "$dir" && apt-get "${apt_opts[@]}" -qq source --download-only "$pkg/$suite" >/dev/null 2>&1) || true
-  want=$(apt-cache "${apt_opts[@]}" showsrc "$pkg" | awk -v pkg="$pkg" -v ver="$version" -v file="$orig" '
-    /^Package:/ { p = $2 } /^Version:/ { v = $2 }
-    /^Checksums-Sha256:/ { s = 1; next } /^[^ ]/ { s = 0 }
-    s && p == pkg && v == ver && $3 == file { print $1 }')
-  [[ -f "$dir/$orig" ]] || { echo "deps.sh: $orig was not fetched" >&2; exit 1; }
-  got=$(sha256sum "$dir/$orig" | cut -d' ' -f1)
-  if [[ -z "$want" || "$want" != "$got" ]]; then
-    echo "deps.sh: $orig does not match the $suite Sources index" >&2; exit 1
-  fi
-  mkdir -p "$dir/tree" && tar xzf "$dir/$orig" -C "$dir/tree" --strip-components=1
-}
 
 cmake_build() { # cmake_build <name> <source-dir> [cmake options...]
   local name=$1 srcdir=$2; shift 2
@@ -137,12 +89,21 @@ build_openal() {
     -DALSOFT_STATIC_LIBGCC=ON -DALSOFT_STATIC_STDCXX=ON -DALSOFT_STATIC_WINPTHREAD=ON
 }
 
-prepare_apt
+debsrc_prepare "$CACHE/apt" "${extra_suites[@]}"
 for dep in "${DEPS[@]}"; do
-  IFS='|' read -r name suite pkg version <<<"$dep"
-  stamp_ok "$name" "$version" && continue
+  IFS='|' read -r name suite pkg upstream <<<"$dep"
+  stamp_ok "$name" "$upstream" && continue
+  version=$(debsrc_newest "$pkg" "$upstream" ${suite:+"$suite"})
+  if [[ -z "$version" ]]; then
+    echo "deps.sh: no $pkg $upstream in the Sources indexes of ${suite:-the configured suites}" >&2
+    exit 1
+  fi
   echo "win32 dependencies: $pkg $version"
-  fetch "$suite" "$pkg" "$version"
+  if [[ -n "$suite" ]]; then
+    debsrc_fetch_orig "$pkg" "$version" "$suite" "$SRC/$pkg"
+  else
+    debsrc_fetch "$pkg" "$version" "$SRC/$pkg"
+  fi
   "build_$name" "$SRC/$pkg/tree"
   rm -rf "$CACHE/build/$name" "$SRC/$pkg"
   echo "$version" > "$STAMPS/$name"

@@ -158,11 +158,22 @@ bool no_sound_setting() {
   return kivutils::WMGETNOSOUND != nullptr && kivutils::WMGETNOSOUND() == 1;
 }
 
+// Which output plays the music, for a user whose sound stays silent.
+void log_device(ALCdevice* device, const char* how) {
+  const ALCchar* name = al::ALCGETSTRING != nullptr ? al::ALCGETSTRING(device, ALC_DEVICE_SPECIFIER) : nullptr;
+  logger::LOG(std::string("[al] output device: ") + (name != nullptr ? name : "?") + how);
+}
+
 ALCdevice* open_device() {
   ALCdevice* device = al::ALCOPENDEVICE(DEVICE_SPECIFIER);
-  if (device != nullptr) return device;
+  if (device != nullptr) {
+    log_device(device, "");
+    return device;
+  }
   al::ALCGETERROR(nullptr);  // the refusal above is not the answer we report
-  return al::ALCOPENDEVICE(nullptr);
+  device = al::ALCOPENDEVICE(nullptr);
+  if (device != nullptr) log_device(device, " (the default: no device is named as asked)");
+  return device;
 }
 
 void place_listener() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kivutils/base.h"
+#include "kivutils/gui_start.h"
 #include "kivutils/logger.h"
 #include "kivutils/sys.h"
 #include "kivutils/wm.h"
@@ -34,7 +35,8 @@ int32_t OGGSIZE(std::string_view NAME) {
 void SYSVORBISINIT() {
   VLIB = kivutils::DLOPEN("Vorbis");
   if (VLIB == nullptr) {
-    kivutils::MSGBOX("Ogg Vorbis decoder not found. Please reinstall this software.");
+    kivutils::MSGBOX(
+        kivutils::naming_missing_library("Ogg Vorbis decoder not found. Please reinstall this software.", "Vorbis.dll"));
   }
   logger::LOG("[vorbis] lib loaded.");
 #define NIGHTJAR_VORBIS_BIND(result, name, params, VARIABLE) kivutils::bind_entry_point(VLIB, VARIABLE, #name);

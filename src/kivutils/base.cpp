@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "kivutils/logger.h"
+#include "kivutils/gui_start.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -27,21 +28,8 @@ void* open_base_module() { return reinterpret_cast<void*>(LoadLibraryA("Modules\
 void* base_symbol(const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(BASELIB), name));
 }
-// Without the Base module nobody has read the window-manager settings yet:
-// batch mode is known only from the environment here (CI set, or
-// NIGHTJAR_BATCH=1), and then no box waits for a person.
-bool batch_from_environment() {
-  const char* batch = std::getenv("NIGHTJAR_BATCH");
-  return std::getenv("CI") != nullptr || (batch != nullptr && std::atoi(batch) == 1);
-}
 [[noreturn]] void base_missing() {
-  const char* text = "Modules/Base.dll not found ...";
-  if (batch_from_environment()) {
-    std::fprintf(stderr, "%s\n", text);
-    std::fflush(stderr);
-  } else {
-    MessageBoxA(nullptr, text, "error...", 16);
-  }
+  start_failure_box("Modules/Base.dll not found ...", "error...");
   std::exit(1);
 }
 #else

@@ -26,7 +26,13 @@ BOOL WINAPI on_control(DWORD event) {
 
 }  // namespace
 
-void install_exit_signal_handlers() { SetConsoleCtrlHandler(on_control, TRUE); }
+void install_exit_signal_handlers() {
+  // Ctrl+C may come turned off from the parent (a process group of its
+  // own); once the program is attached to a console, it is to reach the
+  // handler all the same.
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  SetConsoleCtrlHandler(on_control, TRUE);
+}
 
 bool exit_signal_received() { return g_received != 0; }
 

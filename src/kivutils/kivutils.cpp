@@ -3,8 +3,11 @@
 #include "kivutils/logger.h"
 
 #ifdef _WIN32
-#include <direct.h>
 #include <windows.h>
+
+#include <filesystem>
+
+#include "utf8_path.h"
 #else
 #include <unistd.h>
 #endif
@@ -13,12 +16,14 @@ namespace kivutils {
 
 namespace {
 
-// Directory part, with its trailing separator, of the executable's full path.
+// Directory part, with its trailing separator, of the executable's full
+// path; in UTF-8 (utf8_path.h), found and entered in UTF-16 on Windows, so
+// that any folder name works whatever the code page.
 std::string executable_dir() {
 #ifdef _WIN32
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string full(path, length);
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::string full = nj_path::utf8(std::filesystem::path(std::wstring(path, length < MAX_PATH ? length : 0)));
   const std::size_t slash = full.find_last_of("\\/");
 #else
   char path[4096];
@@ -31,7 +36,7 @@ std::string executable_dir() {
 
 bool change_dir(const std::string& dir) {
 #ifdef _WIN32
-  return _chdir(dir.c_str()) == 0;
+  return SetCurrentDirectoryW(nj_path::native(dir).c_str()) != 0;
 #else
   return chdir(dir.c_str()) == 0;
 #endif

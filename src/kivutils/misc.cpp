@@ -8,6 +8,7 @@
 #include "kivutils/backtrace.h"
 #include "kivutils/fatal.h"
 #include "kivutils/sys.h"
+#include "utf8_path.h"
 
 namespace kivutils {
 
@@ -73,9 +74,9 @@ __attribute__((noinline)) void run_error(int32_t code) {
 
 bool rt_reset_try(RtFile& f, std::string_view name) {
   f.name = std::string(name);
-  f.handle = std::fopen(f.name.c_str(), FILEMODE == 0 ? "rb" : "r+b");
+  f.handle = nj_path::open(f.name, FILEMODE == 0 ? "rb" : "r+b");
   // A read/write open of a read-only file still serves reading.
-  if (!f.handle && FILEMODE != 0) f.handle = std::fopen(f.name.c_str(), "rb");
+  if (!f.handle && FILEMODE != 0) f.handle = nj_path::open(f.name, "rb");
   remember(f.handle);
   return f.handle != nullptr;
 }
@@ -86,7 +87,7 @@ void rt_reset(RtFile& f, std::string_view name) {
 
 bool rt_rewrite_try(RtFile& f, std::string_view name) {
   f.name = std::string(name);
-  f.handle = remember(std::fopen(f.name.c_str(), "wb"));
+  f.handle = remember(nj_path::open(f.name, "wb"));
   return f.handle != nullptr;
 }
 
@@ -178,7 +179,7 @@ void close_files_left_open() {
 }
 
 bool file_exists(std::string_view name) {
-  std::FILE* f = std::fopen(std::string(name).c_str(), "rb");
+  std::FILE* f = nj_path::open(std::string(name), "rb");
   if (!f) return false;
   std::fclose(f);
   return true;

@@ -8,6 +8,7 @@
 #include "kivutils/exit_signals.h"
 #include "kivutils/fatal.h"
 #include "kivutils/logger.h"
+#include "kivutils/gui_start.h"
 #include "kivutils/sys.h"
 
 namespace kivutils {
@@ -21,19 +22,27 @@ uint8_t* WMKEYTABLE = nullptr;
 
 namespace {
 
-[[noreturn]] void wm_failed(const char* text) {
+// BOX_TEXT may say more than TEXT (what is missing): the line on standard
+// output stays the one scripts know.
+[[noreturn]] void wm_failed(const char* text, const std::string& box_text) {
   logger::LOG(text);
   std::fputs(text, stdout);
   std::fputs("\n", stdout);
   std::fflush(stdout);
+  start_failure_box(box_text, "nightjar");
   SYSEXIT(EXIT_CODE_START_FAILED);
 }
+
+[[noreturn]] void wm_failed(const char* text) { wm_failed(text, text); }
 
 }  // namespace
 
 void SYSWMINIT() {
   WMLIB = DLOPEN("WM");
-  if (!WMLIB) wm_failed("WM not loaded, please reinstall this software.");
+  if (!WMLIB) {
+    const char* text = "WM not loaded, please reinstall this software.";
+    wm_failed(text, naming_missing_library(text, "WM.dll"));
+  }
 #define NIGHTJAR_WM_BIND(result, name, params, VARIABLE) bind_entry_point(WMLIB, VARIABLE, #name);
   NIGHTJAR_WM_ENTRY_POINTS(NIGHTJAR_WM_BIND)
 #undef NIGHTJAR_WM_BIND

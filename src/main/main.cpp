@@ -10,6 +10,7 @@
 #include "kivmusicsync/kivmusicsync.h"
 #include "kivsoundsystem/kivsoundsystem.h"
 #include "kivutils/exit_signals.h"
+#include "kivutils/gui_start.h"
 #include "kivutils/kivutils.h"
 #include "kivutils/logger.h"
 #include "main/includes/benchmark.h"
@@ -21,6 +22,7 @@
 #include "main/includes/timeline.h"
 #include "main/includes/uninit.h"
 #include "main/includes/vars.h"
+#include "main/setup_dialog.h"
 
 namespace demo {
 namespace {
@@ -161,11 +163,14 @@ void main_loop() {
 }  // namespace demo
 
 int main(int argc, char** argv) {
+  kivutils::attach_parent_console();
   // Before anything that takes time: a Ctrl-C while the program starts ends
   // the run like one during the timeline.
   kivutils::install_exit_signal_handlers();
   demo::raise_test_signal_at_start();
   kivutils::set_args(argc, argv);
+  // The choice comes before anything is loaded: Quit ends the run here.
+  if (!demo::run_setup_dialog()) return 0;
   demo::run_startup_hooks();
   demo::STARTUP();
   // A bad switch is told before the user waits for the loading.

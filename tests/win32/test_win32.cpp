@@ -50,10 +50,12 @@ std::string missing_prerequisite() {
 // A copy of the package: the program and modules copied (so that one can be
 // left out), the data tree linked.
 struct WinePackage {
-  std::string dir;
-  // LEAVE_OUT: files of Modules/ not to copy ("Base.dll").
-  explicit WinePackage(const std::vector<std::string>& leave_out = {}) {
-    dir = nj::test::make_temp_dir("nightjar-win32");
+  std::string top, dir;
+  // LEAVE_OUT: files of Modules/ not to copy ("Base.dll"); FOLDER: the
+  // package's own folder name inside the temporary one, "" for none.
+  explicit WinePackage(const std::vector<std::string>& leave_out = {}, const std::string& folder = "") {
+    top = dir = nj::test::make_temp_dir("nightjar-win32");
+    if (!folder.empty()) fs::create_directory(dir += "/" + folder);
     const fs::path from(package_dir()), to(dir);
     fs::copy_file(from / "nightjar.exe", to / "nightjar.exe");
     fs::copy_file(from / "nightjar.nfo", to / "nightjar.nfo");
@@ -65,7 +67,7 @@ struct WinePackage {
     }
     for (const char* folder : nj::test::DATA_FOLDERS) fs::create_directory_symlink(from / folder, to / folder);
   }
-  ~WinePackage() { nj::test::remove_tree(dir); }
+  ~WinePackage() { nj::test::remove_tree(top); }
   std::string file(const std::string& name) const { return nj::test::read_file(dir + "/" + name); }
 };
 
@@ -278,6 +280,37 @@ TEST(WindowsFailures, WithoutTheBaseModuleBatchModeWritesTheMessageToStandardErr
   EXPECT_FALSE(fs::exists(package.dir + "/debug.log"));
 }
 
+struct MissingCase {
+  const char* file;
+  int status;
+  const char* text;  // the message as it is without the note
+};
+
+// Without the window-manager module nobody else can show a box: the
+// program's own (its text on standard error under CI) names the file that
+// keeps the module from loading, while standard output keeps its one line.
+// The Vorbis module's libraries are named in WM's box.
+TEST(WindowsFailures, TheBoxNamesTheMissingLibrary) {
+  SKIP_WITHOUT_WINE();
+  const char* const wm = "WM not loaded, please reinstall this software.";
+  for (const MissingCase& missing :
+       {MissingCase{"SDL2.dll", kivutils::EXIT_CODE_START_FAILED, wm},
+        MissingCase{"WM.dll", kivutils::EXIT_CODE_START_FAILED, wm},
+        MissingCase{"libogg.dll", kivutils::EXIT_CODE_FATAL_MESSAGE,
+                    "Ogg Vorbis decoder not found. Please reinstall this software."}}) {
+    WinePackage package({missing.file});
+    const RunResult result = run_wine(package, {}, {}, 300);
+    ASSERT_FALSE(result.timed_out) << missing.file;
+    EXPECT_EQ(result.status, missing.status) << missing.file;
+    if (missing.status == kivutils::EXIT_CODE_START_FAILED) {
+      EXPECT_EQ(crlf_lines(result.out), std::vector<std::string>{wm}) << missing.file;
+    }
+    EXPECT_EQ(result.err.find(missing.text), 0u) << missing.file << "\n" << result.err;
+    EXPECT_NE(result.err.find(std::string("Modules\\") + missing.file + " is missing."), std::string::npos)
+        << missing.file << "\n" << result.err;
+  }
+}
+
 struct FaultCase {
   const char* kind;
   const char* error;  // the run-time error number in the report
@@ -315,6 +348,67 @@ TEST(WindowsFailures, ProcessorFaultsReachTheRunTimeErrorReport) {
   }
 }
 
+// ---- a desktop program -------------------------------------------------------
+
+// The PE header's subsystem: 2 is the Windows GUI (no console of its own on a
+// double-click), 3 the console.
+int pe_subsystem(const std::string& image) {
+  if (image.size() < 0x40) return -1;
+  const uint32_t pe = uint8_t(image[0x3c]) | uint8_t(image[0x3d]) << 8 | uint8_t(image[0x3e]) << 16;
+  // Signature (4) + file header (20) + the optional header's subsystem at 68.
+  const std::size_t at = pe + 4 + 20 + 68;
+  if (image.size() < at + 2 || image.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return -1;
+  return uint8_t(image[at]) | uint8_t(image[at + 1]) << 8;
+}
+
+// No console is made for it, yet started from one (here: wine with its
+// output in pipes) it still writes its log lines with -c and its status.
+TEST(WindowsConsole, ADesktopProgramThatStillWritesToItsParentsConsole) {
+  SKIP_WITHOUT_WINE();
+  EXPECT_EQ(pe_subsystem(nj::test::read_file(package_dir() + "/nightjar.exe")), 2);
+  WinePackage package({"TL.dll"});
+  const RunResult result = run_wine(package, {"-c"}, {}, 300);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
+  EXPECT_NE(result.out.find("[init] call : Window manager ..."), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("Velvet textura loader not found. Please reinstall this software."), std::string::npos)
+      << result.err;
+}
+
+// ---- the start-up dialog ------------------------------------------------------
+
+// Quit (as Escape) ends the run before anything is loaded: not even the log.
+TEST(WindowsSetup, QuitEndsBeforeAnythingIsLoaded) {
+  SKIP_WITHOUT_WINE();
+  WinePackage package;
+  const RunResult result = run_wine(package, {"-v"}, {{"NIGHTJAR_SETUP_PRESS", "fullscreen,quit"}}, 300);
+  ASSERT_FALSE(result.timed_out) << "the dialog waited";
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(fs::exists(package.dir + "/debug.log"));
+  EXPECT_FALSE(fs::exists(package.dir + "/nightjar.cfg"));
+}
+
+// The choice holds for the run and, remembered, replaces the lines of its
+// keys in nightjar.cfg; the other lines stay.
+TEST(WindowsSetup, StartPlaysTheChoiceAndRemembersIt) {
+  SKIP_WITHOUT_WINE();
+  if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
+  WinePackage package;
+  nj::test::write_file(package.dir + "/nightjar.cfg",
+                       "# mine\r\nwidth = 1024\r\ncapture_dir = frames\r\ncapture_end = 500\r\n");
+  const RunResult result =
+      run_wine(package, {}, {{"NIGHTJAR_SETUP_PRESS", "resolution=640 x 480,quality=Half,sound,remember,start"}}, 600);
+  ASSERT_FALSE(result.timed_out) << "the dialog waited";
+  ASSERT_EQ(result.status, 0) << result.err;
+  const nj::test::Picture frame = nj::test::load_png(package.dir + "/frames/frame_000000.png");
+  EXPECT_EQ(frame.width, 640);
+  EXPECT_EQ(frame.height, 480);
+  const std::vector<std::string> lines = crlf_lines(package.file("nightjar.cfg"));
+  EXPECT_EQ(lines, (std::vector<std::string>{"# mine", "capture_dir = frames", "capture_end = 500", "width = 640",
+                                             "height = 480", "fullscreen = 0", "vsync = 0", "nosound = 0",
+                                             "quality = 1"}));
+}
+
 // ---- the window-manager module's settings ----------------------------------
 
 TEST(WindowsSettings, TheSettingsFileSetsTheFrameSize) {
@@ -329,6 +423,71 @@ TEST(WindowsSettings, TheSettingsFileSetsTheFrameSize) {
   const nj::test::Picture frame = nj::test::load_png(package.dir + "/frames/frame_000000.png");
   EXPECT_EQ(frame.width, 320);
   EXPECT_EQ(frame.height, 240);
+}
+
+// Notepad's encodings: the first line after a UTF-8 byte-order mark counts,
+// a UTF-16 file is read, and a misspelt key is named on standard error.
+TEST(WindowsSettings, NotepadsEncodingsAreReadAndAnUnknownKeyIsNamed) {
+  SKIP_WITHOUT_WINE();
+  if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
+  const std::string text = "width = 320\r\nwidht = 5\r\nheight = 240\r\ncapture_dir = frames\r\ncapture_end = 500\r\n";
+  std::string utf16 = "\xff\xfe";
+  for (char c : text) utf16 += std::string{c, '\0'};
+  for (const std::string& bytes : {"\xef\xbb\xbf" + text, utf16}) {
+    WinePackage package;
+    nj::test::write_file(package.dir + "/nightjar.cfg", bytes);
+    const RunResult result = run_wine(package, {}, {}, 600);
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(nj::test::load_png(package.dir + "/frames/frame_000000.png").width, 320) << bytes.substr(0, 3);
+    EXPECT_NE(result.err.find("nightjar.cfg line 2: unknown setting \"widht\""), std::string::npos) << result.err;
+  }
+}
+
+// The zip's notes speak to a Windows user, and its sample settings, with
+// every key uncommented, are all read without a warning.
+TEST(WindowsSettings, TheNotesAndTheSampleSettingsAreWrittenForWindows) {
+  SKIP_WITHOUT_WINE();
+  const std::string notes = nj::test::read_file(package_dir() + "/nightjar.nfo");
+  EXPECT_TRUE(all_lines_end_in_crlf(notes));
+  for (const char* text : {"nightjar.exe -bmark", "%LOCALAPPDATA%\\nightjar", "Unicode", "issue tracker"})
+    EXPECT_NE(notes.find(text), std::string::npos) << text;
+  for (const char* text : {"./nightjar", "glxinfo", "capture.sh", "@"}) EXPECT_EQ(notes.find(text), std::string::npos) << text;
+
+  const std::string sample = nj::test::read_file(package_dir() + "/nightjar.cfg");
+  EXPECT_TRUE(all_lines_end_in_crlf(sample));
+  std::string uncommented;
+  for (const std::string& line : crlf_lines(sample)) {
+    const std::size_t eq = line.find(" = ");
+    const std::string key = line.rfind("# ", 0) == 0 && eq != std::string::npos ? line.substr(2, eq - 2) : "";
+    if (!key.empty() && key.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == std::string::npos)
+      uncommented += line.substr(2) + "\r\n";
+  }
+  EXPECT_EQ(std::count(uncommented.begin(), uncommented.end(), '\n'), 9) << uncommented;
+  WinePackage package({"TL.dll"});
+  nj::test::write_file(package.dir + "/nightjar.cfg", uncommented);
+  const RunResult result = run_wine(package, {}, {}, 300);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.status, kivutils::EXIT_CODE_FATAL_MESSAGE) << result.err;
+  EXPECT_EQ(result.err.find("nightjar.cfg"), std::string::npos) << result.err;
+}
+
+// A folder whose name lies outside the ANSI code page: the modules load, the
+// settings are read, and the log and the frames are written.
+TEST(WindowsSettings, AnyFolderNameWorks) {
+  SKIP_WITHOUT_WINE();
+  if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
+  for (const char* folder : {"Загрузки", "下载 nightjar"}) {
+    WinePackage package({}, folder);
+    nj::test::write_file(package.dir + "/nightjar.cfg",
+                         "width = 320\nheight = 240\ncapture_dir = кадры\ncapture_end = 500\n");
+    const RunResult result = run_wine(package, {"-v"}, {}, 600);
+    ASSERT_FALSE(result.timed_out) << folder;
+    ASSERT_EQ(result.status, 0) << folder << "\n" << result.out << result.err;
+    const nj::test::Picture frame = nj::test::load_png(package.dir + "/кадры/frame_000000.png");
+    EXPECT_EQ(frame.width, 320) << folder;
+    EXPECT_NE(package.file("debug.log").find("[main] unload modules."), std::string::npos) << folder;
+  }
 }
 
 // Batch mode from the settings file alone (CI unset): the fatal message goes
@@ -349,9 +508,30 @@ TEST(WindowsSettings, BatchModeNeverWaitsForAPerson) {
 
 // ---- sound ------------------------------------------------------------------
 
+void xdotool(const std::vector<std::string>& args) {
+  nj::test::RunOptions options;
+  options.args = args;
+  options.timeout_seconds = 10;
+  nj::test::run("/usr/bin/xdotool", options);
+}
+
+// Ends a real-time run as a person does, with Escape in its window (the
+// desktop program has no console that Ctrl+C could reach under wine), until
+// its log LOG shows the shutdown. Another test's window may hold the focus:
+// the window is given it first, and the key is sent to the window itself.
+void press_escape(int pid, const std::string& log) {
+  const std::string window = nj::test::wait_for_window(pid, 60);
+  ASSERT_FALSE(window.empty()) << "no window";
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    xdotool({"windowfocus", window});
+    xdotool({"key", "--window", window, "Escape"});
+    if (nj::test::wait_for_text(log, "[main] uninit.", 3)) return;
+  }
+}
+
 // A real-time run with openal-soft's wave writer as the sound device: the
 // decoded soundtrack reaches the file. The run is ended from outside after a
-// few seconds of playing (Ctrl+C arrives as a console event).
+// few seconds of playing.
 TEST(WindowsSound, TheSoundtrackPlaysThroughOpenAlSoftsWaveWriter) {
   SKIP_WITHOUT_WINE();
   if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
@@ -364,7 +544,7 @@ TEST(WindowsSound, TheSoundtrackPlaysThroughOpenAlSoftsWaveWriter) {
   // Wait until the music runs, let it play, then ask the program to stop.
   nj::test::wait_for_text(package.dir + "/debug.log", "[main] play demo ...", 300);
   sleep(4);
-  kill(process.pid, SIGINT);
+  press_escape(process.pid, package.dir + "/debug.log");
   const RunResult result = nj::test::finish(process);
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.status, 0) << result.err;
@@ -385,6 +565,33 @@ TEST(WindowsSound, TheSoundtrackPlaysThroughOpenAlSoftsWaveWriter) {
     loudest = std::max(loudest, std::sqrt(energy / second));
   }
   EXPECT_GT(loudest, 300.0);
+  // The log names the device that plays (the wave writer takes any name)
+  // and the latency it reports.
+  const std::string log = package.file("debug.log");
+  EXPECT_NE(log.find("[al] output device: "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("[al] output latency "), std::string::npos) << log;
+}
+
+// With no output at all the demo plays on without music, and says why in the
+// log and on the console.
+TEST(WindowsSound, WithoutAnyDeviceTheDemoPlaysSilentAndSaysWhy) {
+  SKIP_WITHOUT_WINE();
+  if (!nj::test::have_data()) GTEST_SKIP() << "no data tree built";
+  WinePackage package;
+  std::map<std::string, std::string> env = SIZE_ENV;
+  env["NIGHTJAR_NOSOUND"] = "0";
+  env["ALSOFT_DRIVERS"] = "none";
+  nj::test::Process process = nj::test::start(WINE, wine_options(package, {"-c"}, env, 600));
+  nj::test::wait_for_text(package.dir + "/debug.log", "[main] play demo ...", 300);
+  press_escape(process.pid, package.dir + "/debug.log");
+  const RunResult result = nj::test::finish(process);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string line = "[al] no sound output could be opened (OpenAL error ";
+  EXPECT_NE(package.file("debug.log").find(line), std::string::npos);
+  EXPECT_NE(result.out.find(line), std::string::npos) << result.out;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "kivutils/cpu.h"
 #include "kivutils/kivutils.h"
 #include "kivutils/logger.h"
+#include "utf8_path.h"
 #include "main/includes/vars.h"
 
 namespace demo {
@@ -39,8 +40,9 @@ std::string quality_name() {
 
 std::string user_data_folder() {
 #ifdef _WIN32
-  const char* base = std::getenv("LOCALAPPDATA");
-  return base != nullptr && *base != '\0' ? std::string(base) + "\\nightjar" : std::string();
+  // In UTF-16, as UTF-8 (utf8_path.h): a user name outside the code page.
+  const wchar_t* base = _wgetenv(L"LOCALAPPDATA");
+  return base != nullptr && *base != L'\0' ? nj_path::utf8(std::filesystem::path(base)) + "\\nightjar" : std::string();
 #else
   const char* data_home = std::getenv("XDG_DATA_HOME");
   if (data_home != nullptr && data_home[0] == '/') return std::string(data_home) + "/nightjar";
@@ -86,8 +88,8 @@ std::string create_benchmark_file(kivutils::RtFile& file, const std::string& nam
     return name;
   }
   std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
-  const std::string path = (std::filesystem::path(folder) / name).string();
+  std::filesystem::create_directories(nj_path::native(folder), ignored);
+  const std::string path = nj_path::utf8(nj_path::native(folder) / name);
   kivutils::rt_rewrite(file, path);
   if (g_elsewhere != folder) {
     logger::LOG("[main] the program's folder cannot be written; benchmark files go to " + folder);
