@@ -14,6 +14,7 @@
 
 #include "../module_folder.h"
 #include "../utf8_path.h"
+#include "base_link.h"
 #include "platform.h"
 
 namespace wm_settings {
@@ -165,7 +166,7 @@ void warn(const std::string& where, const std::string& text) {
   const std::string line = "Settings: " + where + ": " + text;
   std::fprintf(stderr, "%s\n", line.c_str());
   // Also in the program's log, for a user who started it without a console.
-  if (auto log = wm_platform::base_entry<void (*)(const char*)>("dbgLog")) log(line.c_str());
+  if (auto log = wm_base::entry_points().dbgLog) log(line.c_str());
 }
 
 // Sets the key's field from `text`; a value it cannot use leaves it as it
