@@ -14,6 +14,7 @@ set -euo pipefail
 CACHE=$(realpath -m "${1:?usage: deps.sh <cache-dir>}")
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../tools/web/env.sh"
+export NODE_OPTIONS="--no-experimental-fetch${NODE_OPTIONS:+ $NODE_OPTIONS}"
 PREFIX=$CACHE/prefix
 STAMPS=$CACHE/stamps
 APT=$CACHE/apt
@@ -69,7 +70,9 @@ run_logged() {
   "$@" >>"$CACHE/$name.log" 2>&1 || { tail -30 "$CACHE/$name.log" >&2; exit 1; }
 }
 
-# Optimised for size as the program is; no shared libraries exist on the web.
+# No shared libraries exist on the web. configure runs its test programs
+# under node (emconfigure's way), whose own fetch() cannot load their .wasm;
+# the sources' config.sub is too old for an emscripten --host.
 export CFLAGS="-O2"
 build_zlib() {
   (cd "$1" && run_logged zlib emconfigure ./configure --static --prefix="$PREFIX" &&
