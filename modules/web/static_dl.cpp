@@ -1,0 +1,118 @@
+// dlopen, dlsym, dlclose and dladdr of a page (dlerror stays the C
+// library's, which nothing here sets): every module and library is
+// linked into the program, so "opening" one finds its table of entry points
+// by file name. The program's binding code and the Base module's loader run
+// unchanged on top of these.
+//
+// The modules live, as on the desktop, in ./Modules/ (dladdr answers
+// ./Modules/Base.so for every address, so the Base module maps "WM" to
+// ./Modules/WM.so). A file is matched by its last path component.
+//
+// OpenAL's and GLU's names are weak references: a name emscripten does not
+// provide is null, and the program's own check of the names it calls reports
+// it, as it does for a library that lacks one. GL names go through
+// glXGetProcAddressARB, which here asks emscripten_GetProcAddress.
+#include <dlfcn.h>
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <GL/glu.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <iterator>
+#include <type_traits>
+
+#include "../base/base.h"
+#include "../tl/tl.h"
+#include "../vorbis/vorbis_module.h"
+#include "al/al.h"
+#include "gl/glu_names.h"
+#include "static_libraries.h"
+
+extern "C" void* emscripten_GetProcAddress(const char* name);
+
+// Each OpenAL and GLU name declared (again) with the type its binding
+// gives it, and weak.
+#define NJ_WEB_STRING(text) #text
+#define NJ_WEB_WEAK(name) _Pragma(NJ_WEB_STRING(weak name))
+using namespace al;  // the types of the legacy names no header declares
+#define NJ_WEB_AL_WEAK(var, name, type, platform, use) \
+  extern "C" std::remove_pointer_t<type> name;          \
+  NJ_WEB_WEAK(name)
+NJ_AL_ENTRY_POINTS(NJ_WEB_AL_WEAK)
+#define NJ_WEB_GLU_WEAK(name, VARIABLE, used) NJ_WEB_WEAK(name)
+NIGHTJAR_GLU_ENTRY_POINTS(NJ_WEB_GLU_WEAK)
+
+namespace {
+
+struct Entry {
+  const char* name;
+  void* address;
+};
+
+struct Library {
+  const char* file;
+  const Entry* entries;
+  std::size_t count;
+};
+
+#define NJ_WEB_ENTRY(name) {#name, reinterpret_cast<void*>(&::name)},
+
+#define NJ_WEB_AL_ENTRY(var, name, type, platform, use) NJ_WEB_ENTRY(name)
+#define NJ_WEB_GLU_ENTRY(name, VARIABLE, used) NJ_WEB_ENTRY(name)
+
+const Entry kBase[] = {NIGHTJAR_WEB_BASE_ENTRY_POINTS(NJ_WEB_ENTRY)};
+const Entry kTL[] = {NIGHTJAR_WEB_TL_ENTRY_POINTS(NJ_WEB_ENTRY)};
+const Entry kVorbis[] = {NIGHTJAR_WEB_VORBIS_ENTRY_POINTS(NJ_WEB_ENTRY)};
+const Entry kZ[] = {NIGHTJAR_WEB_Z_ENTRY_POINTS(NJ_WEB_ENTRY)};
+const Entry kOpenAL[] = {NJ_AL_ENTRY_POINTS(NJ_WEB_AL_ENTRY)};
+const Entry kGLU[] = {NIGHTJAR_GLU_ENTRY_POINTS(NJ_WEB_GLU_ENTRY)};
+
+void* gl_proc_address(const unsigned char* name) {
+  return emscripten_GetProcAddress(reinterpret_cast<const char*>(name));
+}
+const Entry kProcess[] = {{"glXGetProcAddressARB", reinterpret_cast<void*>(&gl_proc_address)}};
+
+#define NJ_WEB_LIBRARY(file, table) {file, table, std::size(table)}
+const Library kLibraries[] = {
+    NJ_WEB_LIBRARY("Base.so", kBase),         NJ_WEB_LIBRARY("TL.so", kTL),
+    NJ_WEB_LIBRARY("Vorbis.so", kVorbis),     NJ_WEB_LIBRARY("libz.so.1", kZ),
+    NJ_WEB_LIBRARY("libopenal.so.1", kOpenAL), NJ_WEB_LIBRARY("libGLU.so.1", kGLU),
+};
+const Library kProcessLibrary = NJ_WEB_LIBRARY("", kProcess);
+
+const char* last_component(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash == nullptr ? path : slash + 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* dlopen(const char* file, int) {
+  if (file == nullptr) return const_cast<Library*>(&kProcessLibrary);
+  for (const Library& library : kLibraries) {
+    if (std::strcmp(library.file, last_component(file)) == 0) return const_cast<Library*>(&library);
+  }
+  return nullptr;
+}
+
+void* dlsym(void* handle, const char* name) {
+  const auto* library = handle == RTLD_DEFAULT ? &kProcessLibrary : static_cast<const Library*>(handle);
+  for (std::size_t i = 0; i < library->count; ++i) {
+    if (std::strcmp(library->entries[i].name, name) == 0) return library->entries[i].address;
+  }
+  return nullptr;
+}
+
+int dlclose(void*) { return 0; }
+
+int dladdr(const void*, Dl_info* info) {
+  *info = Dl_info{};
+  info->dli_fname = "./Modules/Base.so";
+  return 1;
+}
+
+}  // extern "C"
