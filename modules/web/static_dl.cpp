@@ -26,6 +26,7 @@
 #include "../base/base.h"
 #include "../tl/tl.h"
 #include "../vorbis/vorbis_module.h"
+#include "../wm/wm.h"
 #include "al/al.h"
 #include "gl/glu_names.h"
 #include "static_libraries.h"
@@ -63,6 +64,7 @@ struct Library {
 #define NJ_WEB_GLU_ENTRY(name, VARIABLE, used) NJ_WEB_ENTRY(name)
 
 const Entry kBase[] = {NIGHTJAR_WEB_BASE_ENTRY_POINTS(NJ_WEB_ENTRY)};
+const Entry kWM[] = {NIGHTJAR_WEB_WM_ENTRY_POINTS(NJ_WEB_ENTRY)};
 const Entry kTL[] = {NIGHTJAR_WEB_TL_ENTRY_POINTS(NJ_WEB_ENTRY)};
 const Entry kVorbis[] = {NIGHTJAR_WEB_VORBIS_ENTRY_POINTS(NJ_WEB_ENTRY)};
 const Entry kZ[] = {NIGHTJAR_WEB_Z_ENTRY_POINTS(NJ_WEB_ENTRY)};
@@ -72,15 +74,27 @@ const Entry kGLU[] = {NIGHTJAR_GLU_ENTRY_POINTS(NJ_WEB_GLU_ENTRY)};
 void* gl_proc_address(const unsigned char* name) {
   return emscripten_GetProcAddress(reinterpret_cast<const char*>(name));
 }
-const Entry kProcess[] = {{"glXGetProcAddressARB", reinterpret_cast<void*>(&gl_proc_address)}};
+// The GL library: every name through its proc-address function.
+const Entry kGL[] = {{"glXGetProcAddressARB", reinterpret_cast<void*>(&gl_proc_address)}};
 
 #define NJ_WEB_LIBRARY(file, table) {file, table, std::size(table)}
 const Library kLibraries[] = {
-    NJ_WEB_LIBRARY("Base.so", kBase),         NJ_WEB_LIBRARY("TL.so", kTL),
-    NJ_WEB_LIBRARY("Vorbis.so", kVorbis),     NJ_WEB_LIBRARY("libz.so.1", kZ),
-    NJ_WEB_LIBRARY("libopenal.so.1", kOpenAL), NJ_WEB_LIBRARY("libGLU.so.1", kGLU),
+    NJ_WEB_LIBRARY("Base.so", kBase),      NJ_WEB_LIBRARY("WM.so", kWM),
+    NJ_WEB_LIBRARY("TL.so", kTL),          NJ_WEB_LIBRARY("Vorbis.so", kVorbis),
+    NJ_WEB_LIBRARY("libz.so.1", kZ),       NJ_WEB_LIBRARY("libopenal.so.1", kOpenAL),
+    NJ_WEB_LIBRARY("libGLU.so.1", kGLU),   NJ_WEB_LIBRARY("libGL.so.1", kGL),
 };
-const Library kProcessLibrary = NJ_WEB_LIBRARY("", kProcess);
+// The process's global names (dlopen(NULL), RTLD_DEFAULT): the Base module
+// the program opened with global symbols, and GL's proc-address function.
+const Library kGlobal[] = {NJ_WEB_LIBRARY("", kBase), NJ_WEB_LIBRARY("", kGL)};
+const Library kProcessLibrary = NJ_WEB_LIBRARY("", kBase);
+
+void* find_entry(const Library& library, const char* name) {
+  for (std::size_t i = 0; i < library.count; ++i) {
+    if (std::strcmp(library.entries[i].name, name) == 0) return library.entries[i].address;
+  }
+  return nullptr;
+}
 
 const char* last_component(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -100,11 +114,13 @@ void* dlopen(const char* file, int) {
 }
 
 void* dlsym(void* handle, const char* name) {
-  const auto* library = handle == RTLD_DEFAULT ? &kProcessLibrary : static_cast<const Library*>(handle);
-  for (std::size_t i = 0; i < library->count; ++i) {
-    if (std::strcmp(library->entries[i].name, name) == 0) return library->entries[i].address;
+  if (handle == RTLD_DEFAULT || handle == &kProcessLibrary) {
+    for (const Library& library : kGlobal) {
+      if (void* address = find_entry(library, name)) return address;
+    }
+    return nullptr;
   }
-  return nullptr;
+  return find_entry(*static_cast<const Library*>(handle), name);
 }
 
 int dlclose(void*) { return 0; }

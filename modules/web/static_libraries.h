@@ -1,5 +1,5 @@
 // The entry points of the libraries a page links into the program instead of
-// opening them: X(name). Base, TL and Vorbis are the modules' own (their
+// opening them: X(name). Base, WM, TL and Vorbis are the modules' own (their
 // headers declare them); zlib's are the two the program binds. OpenAL and
 // GLU are served from their binding lists (src/al/al.h, src/gl/glu_names.h).
 // To be replaced by the modules' interface lists once they exist.
@@ -15,5 +15,12 @@
   X(txInit) X(txLoad) X(txSave)
 
 #define NIGHTJAR_WEB_VORBIS_ENTRY_POINTS(X) X(v_open) X(v_close) X(v_size)
+
+#define NIGHTJAR_WEB_WM_ENTRY_POINTS(X)                                                           \
+  X(wmPreInit) X(wmInit) X(wmDone) X(wmUnLoad) X(wmGetWidth) X(wmGetHeight) X(wmGetDepth)          \
+  X(wmGetFrequency) X(wmGetKeyTable) X(wmExitRequest) X(wmGetMemorySize) X(wmDirectRendering)     \
+  X(wmSetTitle) X(wmUpdate) X(wmGetGLHandler) X(wmGetNoSound) X(wmGetFullscreen) X(wmGetQuality)  \
+  X(MsgBox) X(wmGetStart) X(wmGetLoopStart) X(wmGetLoopEnd) X(wmGetAVOffset) X(wmGetAVSync)       \
+  X(wmGetSettingsError) X(wmCaptureFailed)
 
 #define NIGHTJAR_WEB_Z_ENTRY_POINTS(X) X(compress2) X(uncompress)

@@ -15,13 +15,13 @@
 #include "main/includes/benchmark.h"
 #include "main/includes/frametimes.h"
 #include "main/includes/init.h"
-#include "main/loop_driver.h"
 #include "main/includes/misc.h"
 #include "main/includes/synth.h"
 #include "main/includes/test_faults.h"
 #include "main/includes/timeline.h"
 #include "main/includes/uninit.h"
 #include "main/includes/vars.h"
+#include "main/loop_driver.h"
 
 namespace demo {
 namespace {
