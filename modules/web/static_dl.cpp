@@ -8,10 +8,8 @@
 // ./Modules/Base.so for every address, so the Base module maps "WM" to
 // ./Modules/WM.so). A file is matched by its last path component.
 //
-// OpenAL's and GLU's names are weak references: a name emscripten does not
-// provide is null, and the program's own check of the names it calls reports
-// it, as it does for a library that lacks one. GL names go through
-// glXGetProcAddressARB, which here asks emscripten_GetProcAddress.
+// GL names go through glXGetProcAddressARB, which here asks
+// emscripten_GetProcAddress.
 #include <dlfcn.h>
 
 #include <AL/al.h>
@@ -21,7 +19,6 @@
 
 #include <cstring>
 #include <iterator>
-#include <type_traits>
 
 #include "../base/base.h"
 #include "../tl/tl.h"
@@ -33,17 +30,13 @@
 
 extern "C" void* emscripten_GetProcAddress(const char* name);
 
-// Each OpenAL and GLU name declared (again) with the type its binding
-// gives it, and weak.
+// OpenAL and GLU are emscripten's JavaScript libraries, which a link pulls
+// in only for strong references: the tables name the OpenAL entry points the
+// program calls and the GLU ones it uses. The few emscripten lacks are weak,
+// so that they stay null and the program's own check names them.
 #define NJ_WEB_STRING(text) #text
 #define NJ_WEB_WEAK(name) _Pragma(NJ_WEB_STRING(weak name))
-using namespace al;  // the types of the legacy names no header declares
-#define NJ_WEB_AL_WEAK(var, name, type, platform, use) \
-  extern "C" std::remove_pointer_t<type> name;          \
-  NJ_WEB_WEAK(name)
-NJ_AL_ENTRY_POINTS(NJ_WEB_AL_WEAK)
-#define NJ_WEB_GLU_WEAK(name, VARIABLE, used) NJ_WEB_WEAK(name)
-NIGHTJAR_GLU_ENTRY_POINTS(NJ_WEB_GLU_WEAK)
+NIGHTJAR_WEB_GLU_ABSENT(NJ_WEB_WEAK)
 
 namespace {
 
@@ -60,8 +53,14 @@ struct Library {
 
 #define NJ_WEB_ENTRY(name) {#name, reinterpret_cast<void*>(&::name)},
 
-#define NJ_WEB_AL_ENTRY(var, name, type, platform, use) NJ_WEB_ENTRY(name)
-#define NJ_WEB_GLU_ENTRY(name, VARIABLE, used) NJ_WEB_ENTRY(name)
+// The "use" column of the OpenAL list (C: called, B: only bound) and the
+// "used" flag of the GLU list pick the names.
+#define NJ_WEB_IF_C(...) __VA_ARGS__
+#define NJ_WEB_IF_B(...)
+#define NJ_WEB_IF_1(...) __VA_ARGS__
+#define NJ_WEB_IF_0(...)
+#define NJ_WEB_AL_ENTRY(var, name, type, platform, use) NJ_WEB_IF_##use(NJ_WEB_ENTRY(name))
+#define NJ_WEB_GLU_ENTRY(name, VARIABLE, used) NJ_WEB_IF_##used(NJ_WEB_ENTRY(name))
 
 const Entry kBase[] = {NIGHTJAR_WEB_BASE_ENTRY_POINTS(NJ_WEB_ENTRY)};
 const Entry kWM[] = {NIGHTJAR_WEB_WM_ENTRY_POINTS(NJ_WEB_ENTRY)};

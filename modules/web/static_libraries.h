@@ -24,3 +24,6 @@
   X(wmGetSettingsError) X(wmCaptureFailed)
 
 #define NIGHTJAR_WEB_Z_ENTRY_POINTS(X) X(compress2) X(uncompress)
+
+// Used GLU names emscripten has no code for (tools/web/gl_probe.sh).
+#define NIGHTJAR_WEB_GLU_ABSENT(X) X(gluPickMatrix) X(gluBuild2DMipmaps)

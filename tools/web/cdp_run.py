@@ -80,8 +80,10 @@ def describe(event):
         return text, params["type"] in ("error", "assert")
     if event["method"] == "Runtime.exceptionThrown":
         details = params["exceptionDetails"]
-        text = details.get("exception", {}).get("description") or details.get("text", "")
-        return "uncaught: " + text, True
+        thrown = details.get("exception", {})
+        text = thrown.get("description") or str(thrown.get("value", "")) or details.get("text", "")
+        where = f' ({details.get("url", "")}:{details.get("lineNumber", 0) + 1})'
+        return "uncaught: " + text + where, True
     if event["method"] == "Log.entryAdded":
         entry = params["entry"]
         if "favicon.ico" in entry.get("url", ""):
