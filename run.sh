@@ -5,10 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
-BUILD=${NIGHTJAR_BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DNIGHTJAR_TESTS=OFF
-cmake --build "$BUILD" -j"$(nproc)"
-cd "$BUILD"
+source cmake/presets.sh
+build_preset release
+cd "$(preset_dir release)"
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   exec ./nightjar "$@"
 fi

@@ -3,10 +3,11 @@
 
 # The host test build: ./test.sh makes it, and the other passes take its data
 # tree.
-HOST=${NIGHTJAR_TEST_BUILD_DIR:-build-test}
+source cmake/presets.sh
+HOST=$(preset_dir test)
 
 configure_host_build() {
-  cmake -S . -B "$HOST" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIGHTJAR_TESTS=ON
+  cmake --preset test
 }
 
 # A pass that runs alone configures the host build itself.

@@ -11,8 +11,5 @@ source .ci/common.sh
 # this pass runs alone).
 host_data_tree
 
-BUILD=${NIGHTJAR_I386_TEST_BUILD_DIR:-build-i386-test}
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIGHTJAR_TESTS=ON \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake -DNIGHTJAR_DATA_DIR="$(realpath "$HOST")"
-cmake --build "$BUILD" -j"$(nproc)"
-ctest_on_xvfb "$BUILD" "$@"
+build_preset i386-test
+ctest_on_xvfb "$(preset_dir i386-test)" "$@"

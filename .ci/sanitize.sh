@@ -20,17 +20,11 @@ source .ci/common.sh
 # this pass runs alone).
 host_data_tree
 
-BUILD=${NIGHTJAR_SANITIZE_BUILD_DIR:-build-sanitize}
-FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer"
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIGHTJAR_TESTS=ON \
-  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-  -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DNIGHTJAR_DATA_DIR="$(realpath "$HOST")"
+BUILD=$(preset_dir sanitize)
+cmake --preset sanitize
 # Only what the runs below start: the program, its modules, the data tree and
 # the demo test program.
-cmake --build "$BUILD" -j"$(nproc)" --target nightjar Base WM TL Vorbis content_data test_demo
+cmake --build --preset sanitize -j"$(nproc)" --target nightjar Base WM TL Vorbis content_data test_demo
 
 REPORTS=$(realpath "$BUILD")/sanitizer-reports
 rm -rf "$REPORTS" && mkdir -p "$REPORTS"

@@ -6,9 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/common.sh
-# The package brings the host build's data tree up to date itself.
+# The package takes its data tree from the release build, as every package
+# does, and brings it up to date itself.
+NIGHTJAR_WIN32_TEST_FAULTS=ON ./package.sh win32
 host_build_configured
-NIGHTJAR_HOST_BUILD_DIR=$HOST NIGHTJAR_WIN32_TEST_FAULTS=ON ./package.sh win32
 cmake --build "$HOST" -j"$(nproc)" --target test_win32
 export NIGHTJAR_WIN32_PACKAGE=$PWD/dist/nightjar-win32
 ctest_on_xvfb "$HOST" -R '^win32\.' "$@"

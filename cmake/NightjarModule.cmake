@@ -13,11 +13,13 @@ function(nightjar_module name)
     VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
-# Adds every listed subdirectory that exists (folders land one by one).
-macro(nightjar_add_existing_subdirs)
+# Adds every listed subdirectory; a listed folder that is missing stops the
+# configure step, so that a lost folder is never left out without a word.
+macro(nightjar_add_subdirs)
   foreach(dir ${ARGN})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt is missing")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endmacro()

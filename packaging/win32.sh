@@ -13,22 +13,13 @@
 set -euo pipefail
 source packaging/common.sh
 ./setup.sh win32
-# An existing host build (the test build in CI) only has to bring its data
-# tree up to date; otherwise one is made.
-if [[ -f "$HOST_BUILD/CMakeCache.txt" ]]; then
-  cmake --build "$HOST_BUILD" -j"$(nproc)" --target content_data
-else
-  build_host
-fi
+release_data_tree
 
 DEPS=$(realpath -m "${NIGHTJAR_WIN32_DEPS_DIR:-build-win32/deps}")
-WIN32_BUILD=${NIGHTJAR_WIN32_BUILD_DIR:-build-win32/project}
+WIN32_BUILD=$(preset_dir win32)
 packaging/win32/deps.sh "$DEPS"
 export NIGHTJAR_WIN32_PREFIX=$DEPS/prefix
-cmake -S . -B "$WIN32_BUILD" -DCMAKE_BUILD_TYPE=Release -DNIGHTJAR_TESTS=OFF \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DNIGHTJAR_DATA_DIR="$(realpath "$HOST_BUILD")" \
-  -DNIGHTJAR_TEST_FAULTS="${NIGHTJAR_WIN32_TEST_FAULTS:-OFF}"
-cmake --build "$WIN32_BUILD" -j"$(nproc)"
+build_preset win32 -DNIGHTJAR_TEST_FAULTS="${NIGHTJAR_WIN32_TEST_FAULTS:-OFF}"
 
 # Beside the modules: what the Base module opens by name (OpenAL32.dll,
 # zlib1.dll) and what the modules were linked against.

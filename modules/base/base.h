@@ -67,23 +67,10 @@
 #include <cstdint>
 
 #include "../module_export.h"
+#include "base_api.h"
 
 #define NIGHTJAR_BASE_API NIGHTJAR_EXPORT
 
-NIGHTJAR_BASE_API void* dlOpen(const char* name);
-NIGHTJAR_BASE_API void* dlGetProc(void* handle, const char* name);
-NIGHTJAR_BASE_API int32_t dlClose(void* handle);
-
-NIGHTJAR_BASE_API void dbgInit(const char* file, int32_t console);
-NIGHTJAR_BASE_API void dbgLog(const char* text);
-
-NIGHTJAR_BASE_API int32_t GetTime(void);
-NIGHTJAR_BASE_API void ResetTimer(void);
-NIGHTJAR_BASE_API void SetAdjust(int32_t step_us);
-NIGHTJAR_BASE_API void PauseTimer(void);
-NIGHTJAR_BASE_API void StepTimer(void);
-NIGHTJAR_BASE_API void SetStepRate(int32_t steps_per_second);
-NIGHTJAR_BASE_API void SetResetTime(int32_t ms);
-NIGHTJAR_BASE_API int32_t GetResetCount(void);
-NIGHTJAR_BASE_API void SetLoop(int32_t start_ms, int32_t end_ms);
-NIGHTJAR_BASE_API void ShiftTimer(int32_t us);
+#define NIGHTJAR_BASE_EXPORT(result, name, params, VARIABLE, when) NIGHTJAR_BASE_API result name params;
+NIGHTJAR_BASE_ENTRY_POINTS(NIGHTJAR_BASE_EXPORT)
+#undef NIGHTJAR_BASE_EXPORT

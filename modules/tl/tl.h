@@ -58,60 +58,11 @@
 #include <cstdint>
 
 #include "../module_export.h"
+#include "tl_api.h"
 
 #define NIGHTJAR_TL_API NIGHTJAR_EXPORT
 
-namespace tl {
 
-struct TXBITMAP {
-  int32_t WIDTH;
-  int32_t HEIGHT;
-  int32_t BPP;
-  int32_t IMAGESIZE;
-  int32_t ALPHA;
-  uint8_t* PALETTE;
-  uint8_t* IMAGE;
-};
-
-struct TXFUNCTIONS {
-  void* (*OPEN)(const char* name);
-  int32_t (*READ)(void* handle, void* buffer, int32_t bytes);
-  int32_t (*FSIZE)(void* handle);
-  int32_t (*FEXIST)(const char* name);
-};
-
-constexpr int32_t TXNORMAL = 0;
-constexpr int32_t TXHALF = 1;
-constexpr int32_t TXQUATER = 2;
-
-constexpr int32_t TXOK = 0;
-constexpr int32_t TXFILENOTFOUND = -1000;
-constexpr int32_t TXNOTENOUGHMEMORY = -1001;
-constexpr int32_t TXFILENOTOPEN = -1002;
-constexpr int32_t TXFILEREADERROR = -1003;
-constexpr int32_t TXUNKNOWINPUTFORMAT = -1004;
-constexpr int32_t TXBITMAPNOTFOUND = -1005;
-constexpr int32_t TXFILEISTOSMALL = -1006;
-constexpr int32_t TXERRORALPHACHANNELMERGING = -1007;
-constexpr int32_t TXWRONGBITMAPFORMAT = -1008;
-
-constexpr uint32_t TXVERSION = 4;
-
-}  // namespace tl
-
-NIGHTJAR_TL_API int32_t txGetResult(void);
-NIGHTJAR_TL_API uint32_t txGetVersion(void);
-NIGHTJAR_TL_API void txFree(tl::TXBITMAP* bmp);
-NIGHTJAR_TL_API int32_t txGetDepth(tl::TXBITMAP* bmp);
-NIGHTJAR_TL_API tl::TXBITMAP* txDup(tl::TXBITMAP* bmp);
-NIGHTJAR_TL_API tl::TXBITMAP* tx24to32(tl::TXBITMAP* bmp);
-NIGHTJAR_TL_API tl::TXBITMAP* tx24to8(tl::TXBITMAP* bmp);
-NIGHTJAR_TL_API int32_t txIntensity(tl::TXBITMAP* bmp);
-NIGHTJAR_TL_API int32_t txSetByteOrder(int32_t order);
-NIGHTJAR_TL_API int32_t txSetVerbose(int32_t verbose);
-NIGHTJAR_TL_API int32_t txSetQuality(int32_t quality);
-NIGHTJAR_TL_API int32_t txHFlip(tl::TXBITMAP* bmp);
-NIGHTJAR_TL_API int32_t txBGR2RGB(tl::TXBITMAP* bmp);
-NIGHTJAR_TL_API int32_t txInit(void* callbacks);
-NIGHTJAR_TL_API tl::TXBITMAP* txLoad(const char* file);
-NIGHTJAR_TL_API int32_t txSave(const char* file, tl::TXBITMAP* bmp);
+#define NIGHTJAR_TL_EXPORT(result, name, params, VARIABLE) NIGHTJAR_TL_API result name params;
+NIGHTJAR_TL_ENTRY_POINTS(NIGHTJAR_TL_EXPORT)
+#undef NIGHTJAR_TL_EXPORT

@@ -33,61 +33,17 @@
 //                    file v_open refuses at opening (unreadable, not Vorbis,
 //                    truncated, too long for 32 bits).
 //
-// The record that crosses the module boundary. Pointer fields are native
-// width, so the offsets depend on the platform:
-//
-//   field     type        i386 offset   x86-64 offset
-//   F         pointer      0             0    module's file handle (NULL
-//                                             once v_open returns)
-//   VF        pointer      4             8    module's decoder state (NULL
-//                                             once v_open returns)
-//   BUFFER    uint8_t*     8            16    decoded sound
-//   SIZE      int32_t     12            24    length of BUFFER in bytes,
-//                                             a multiple of 4
-//   CHANNELS  int32_t     16            28    channel count of the stream
-//   RATE      int32_t     20            32    sample rate in Hz
-//   size                  24            40    (4 bytes of tail padding)
-//
-// The program declares the same record on its side and checks the same
-// offsets; change both together.
+// The record that crosses the module boundary, TOGGFILE, and its offsets
+// are in vorbis_api.h, which the program includes too.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "../module_export.h"
+#include "vorbis_api.h"
 
 #define NIGHTJAR_VORBIS_API NIGHTJAR_EXPORT
 
-namespace vorbis_module {
-
-struct TOGGFILE {
-  void* F;
-  void* VF;
-  uint8_t* BUFFER;
-  int32_t SIZE;
-  int32_t CHANNELS;
-  int32_t RATE;
-};
-using POGGFILE = TOGGFILE*;
-
-constexpr bool layout_is_native() {
-  if constexpr (sizeof(void*) == 8) {
-    return offsetof(TOGGFILE, F) == 0 && offsetof(TOGGFILE, VF) == 8 &&
-           offsetof(TOGGFILE, BUFFER) == 16 && offsetof(TOGGFILE, SIZE) == 24 &&
-           offsetof(TOGGFILE, CHANNELS) == 28 && offsetof(TOGGFILE, RATE) == 32 &&
-           sizeof(TOGGFILE) == 40;
-  } else {
-    return offsetof(TOGGFILE, F) == 0 && offsetof(TOGGFILE, VF) == 4 &&
-           offsetof(TOGGFILE, BUFFER) == 8 && offsetof(TOGGFILE, SIZE) == 12 &&
-           offsetof(TOGGFILE, CHANNELS) == 16 && offsetof(TOGGFILE, RATE) == 20 &&
-           sizeof(TOGGFILE) == 24;
-  }
-}
-static_assert(layout_is_native(), "TOGGFILE layout must match the documented offsets");
-
-}  // namespace vorbis_module
-
-NIGHTJAR_VORBIS_API vorbis_module::POGGFILE v_open(const char* name);
-NIGHTJAR_VORBIS_API void v_close(vorbis_module::POGGFILE ogg);
-NIGHTJAR_VORBIS_API int32_t v_size(const char* name);
+#define NIGHTJAR_VORBIS_EXPORT(result, name, params, VARIABLE) NIGHTJAR_VORBIS_API result name params;
+NIGHTJAR_VORBIS_ENTRY_POINTS(NIGHTJAR_VORBIS_EXPORT)
+#undef NIGHTJAR_VORBIS_EXPORT

@@ -21,9 +21,13 @@
 #include <iterator>
 
 #include "../base/base.h"
+#include "../base/base_api.h"
 #include "../tl/tl.h"
+#include "../tl/tl_api.h"
+#include "../vorbis/vorbis_api.h"
 #include "../vorbis/vorbis_module.h"
 #include "../wm/wm.h"
+#include "../wm/wm_api.h"
 #include "al/al.h"
 #include "gl/glu_names.h"
 #include "static_libraries.h"
@@ -53,19 +57,17 @@ struct Library {
 
 #define NJ_WEB_ENTRY(name) {#name, reinterpret_cast<void*>(&::name)},
 
-// The "use" column of the OpenAL list (C: called, B: only bound) and the
-// "used" flag of the GLU list pick the names.
-#define NJ_WEB_IF_C(...) __VA_ARGS__
-#define NJ_WEB_IF_B(...)
+// The "used" flag of the OpenAL and GLU lists picks the names.
 #define NJ_WEB_IF_1(...) __VA_ARGS__
 #define NJ_WEB_IF_0(...)
-#define NJ_WEB_AL_ENTRY(var, name, type, platform, use) NJ_WEB_IF_##use(NJ_WEB_ENTRY(name))
+#define NJ_WEB_AL_ENTRY(name, VARIABLE, used, platform) NJ_WEB_IF_##used(NJ_WEB_ENTRY(name))
 #define NJ_WEB_GLU_ENTRY(name, VARIABLE, used) NJ_WEB_IF_##used(NJ_WEB_ENTRY(name))
+#define NJ_WEB_MODULE_ENTRY(result, name, params, VARIABLE, ...) NJ_WEB_ENTRY(name)
 
-const Entry kBase[] = {NIGHTJAR_WEB_BASE_ENTRY_POINTS(NJ_WEB_ENTRY)};
-const Entry kWM[] = {NIGHTJAR_WEB_WM_ENTRY_POINTS(NJ_WEB_ENTRY)};
-const Entry kTL[] = {NIGHTJAR_WEB_TL_ENTRY_POINTS(NJ_WEB_ENTRY)};
-const Entry kVorbis[] = {NIGHTJAR_WEB_VORBIS_ENTRY_POINTS(NJ_WEB_ENTRY)};
+const Entry kBase[] = {NIGHTJAR_BASE_ENTRY_POINTS(NJ_WEB_MODULE_ENTRY)};
+const Entry kWM[] = {NIGHTJAR_WM_ENTRY_POINTS(NJ_WEB_MODULE_ENTRY)};
+const Entry kTL[] = {NIGHTJAR_TL_ENTRY_POINTS(NJ_WEB_MODULE_ENTRY)};
+const Entry kVorbis[] = {NIGHTJAR_VORBIS_ENTRY_POINTS(NJ_WEB_MODULE_ENTRY)};
 const Entry kZ[] = {NIGHTJAR_WEB_Z_ENTRY_POINTS(NJ_WEB_ENTRY)};
 const Entry kOpenAL[] = {NJ_AL_ENTRY_POINTS(NJ_WEB_AL_ENTRY)};
 const Entry kGLU[] = {NIGHTJAR_GLU_ENTRY_POINTS(NJ_WEB_GLU_ENTRY)};

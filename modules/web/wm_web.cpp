@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "../wm/base_link.h"
 #include "../wm/capture.h"
 #include "../wm/exit_request.h"
 #include "../wm/platform.h"
@@ -30,13 +31,13 @@ struct PageState {
   bool settings_loaded = false;
   void* gl_library = nullptr;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
-  void (*step_timer)() = nullptr;
   wm_playback::Playback playback;
   std::string settings_error;
   uint8_t keys[256] = {};
 };
 
 PageState g_page;
+nightjar_base::BASE_TABLE g_base;
 
 const wm_settings::Settings& settings() {
   if (!g_page.settings_loaded) {
@@ -86,11 +87,21 @@ void lay_out_picture() {
 }
 
 void step_base_clock() {
-  if (g_page.step_timer == nullptr) g_page.step_timer = wm_platform::base_entry<void (*)()>("StepTimer");
-  if (g_page.step_timer != nullptr) g_page.step_timer();
+  if (g_base.StepTimer != nullptr) g_base.StepTimer();
 }
 
 }  // namespace
+
+void wm_base::set(const nightjar_base::BASE_TABLE* table) {
+  g_base = table != nullptr ? *table : nightjar_base::BASE_TABLE{};
+}
+
+const nightjar_base::BASE_TABLE& wm_base::entry_points() { return g_base; }
+
+int32_t wmSetBase(const nightjar_base::BASE_TABLE* base) {
+  wm_base::set(base);
+  return 0;
+}
 
 int32_t wmPreInit(void) {
   settings();

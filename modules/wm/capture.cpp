@@ -6,8 +6,9 @@
 #include <fstream>
 #include <vector>
 
+#include "base_link.h"
+#include "capture_grid.h"
 #include "exit_request.h"
-#include "platform.h"
 #include "png_file.h"
 #include "progress.h"
 #include "wm_gl.h"
@@ -63,18 +64,16 @@ struct CaptureState {
 CaptureState g_capture;
 
 BaseClock find_base_clock() {
+  const nightjar_base::BASE_TABLE& base = wm_base::entry_points();
   BaseClock clock;
-  clock.set_step_rate = wm_platform::base_entry<decltype(clock.set_step_rate)>("SetStepRate");
-  clock.set_reset_time = wm_platform::base_entry<decltype(clock.set_reset_time)>("SetResetTime");
-  clock.get_reset_count = wm_platform::base_entry<decltype(clock.get_reset_count)>("GetResetCount");
-  clock.get_time = wm_platform::base_entry<decltype(clock.get_time)>("GetTime");
+  clock.set_step_rate = base.SetStepRate;
+  clock.set_reset_time = base.SetResetTime;
+  clock.get_reset_count = base.GetResetCount;
+  clock.get_time = base.GetTime;
   return clock;
 }
 
-// Frames from the clock's origin to the first one at or past `ms`: frame k
-// is shown at floor(k * 1000 / fps) ms, and that is at or past ms exactly
-// when k >= ms * fps / 1000.
-int64_t frames_before(int64_t ms, int32_t fps) { return (ms * fps + 999) / 1000; }
+using capture_grid::frames_before;
 
 // Demo time of frame_000000 in ms, exact to the microsecond: with catch-up
 // it lies on the grid of frames from 0, without it is capture_start.

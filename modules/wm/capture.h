@@ -4,7 +4,7 @@
 // on any machine, however slowly it renders.
 //
 // Set-up (start, from wmPreInit): creates the folder, then through the Base
-// module's entry points (found globally, as the program loads Base) makes
+// module's entry points (as the program handed them over, wmSetBase) makes
 // the clock advance exactly 1/capture_fps s per StepTimer and sets the time
 // ResetTimer starts from. The program resets the clock twice after that: in
 // its timer start-up and right before the music starts, so the frames

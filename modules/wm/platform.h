@@ -1,6 +1,5 @@
 // What the WM module needs from the operating system beside SDL: the GL
-// library, the Base module's entry points, and whether a person can see a
-// message box. platform_posix.cpp: dlopen and X11/Wayland; platform_win32.cpp:
+// library and whether a person can see a message box. platform_posix.cpp: dlopen and X11/Wayland; platform_win32.cpp:
 // LoadLibrary and the Windows desktop.
 #pragma once
 
@@ -15,14 +14,6 @@ const char* gl_library_name();
 // in `error`.
 void* open_gl_library(std::string& error);
 void close_gl_library(void* library);
-// An entry point of the Base module the program has loaded, NULL when that
-// module or the name is not found.
-void* base_symbol(const char* name);
-// base_symbol as the function type `Fn` it has in base.h.
-template <class Fn>
-Fn base_entry(const char* name) {
-  return reinterpret_cast<Fn>(base_symbol(name));
-}
 // True when a message box can reach a person: an X11 or Wayland display,
 // or the Windows desktop.
 bool has_display();

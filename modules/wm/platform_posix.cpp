@@ -18,9 +18,6 @@ void* open_gl_library(std::string& error) {
 
 void close_gl_library(void* library) { dlclose(library); }
 
-// The program opens the Base module with global symbols.
-void* base_symbol(const char* name) { return dlsym(RTLD_DEFAULT, name); }
-
 namespace {
 
 bool named(const char* variable) {

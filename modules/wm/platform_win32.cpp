@@ -14,12 +14,6 @@ void* open_gl_library(std::string& error) {
 
 void close_gl_library(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
-// The program loaded Modules\Base.dll; a loaded module is found by its name.
-void* base_symbol(const char* name) {
-  HMODULE base = GetModuleHandleA("Base.dll");
-  return base != nullptr ? reinterpret_cast<void*>(GetProcAddress(base, name)) : nullptr;
-}
-
 bool has_display() { return true; }
 
 const char* display_video_driver() { return nullptr; }

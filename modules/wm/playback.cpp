@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform.h"
+#include "base_link.h"
 
 namespace wm_playback {
 namespace {
@@ -10,10 +10,9 @@ namespace {
 bool g_applied = false;
 
 void set_clock(int32_t reset_ms, int32_t loop_start, int32_t loop_end) {
-  auto set_reset_time = wm_platform::base_entry<void (*)(int32_t)>("SetResetTime");
-  auto set_loop = wm_platform::base_entry<void (*)(int32_t, int32_t)>("SetLoop");
-  if (set_reset_time != nullptr) set_reset_time(reset_ms);
-  if (set_loop != nullptr) set_loop(loop_start, loop_end);
+  const nightjar_base::BASE_TABLE& base = wm_base::entry_points();
+  if (base.SetResetTime != nullptr) base.SetResetTime(reset_ms);
+  if (base.SetLoop != nullptr) base.SetLoop(loop_start, loop_end);
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ struct Playback {
 // the reason on stderr.
 Playback resolve(const wm_settings::Settings& settings, bool capturing);
 
-// Sets the Base clock's reset time and loop (found globally, as the program
-// loads Base); nothing when they are the defaults.
+// Sets the Base clock's reset time and loop (as the program handed them
+// over, wmSetBase); nothing when they are the defaults.
 void apply_to_clock(const Playback& playback);
 
 // Gives the Base clock back reset time 0 and no loop, when apply_to_clock

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base_link.h"
 #include "capture.h"
 #include "exit_request.h"
 #include "keys.h"
@@ -26,13 +27,12 @@ struct WindowState {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   int32_t colour_bits = 24;
-  void (*step_timer)() = nullptr;
-  void (*log)(const char*) = nullptr;
   wm_playback::Playback playback;
   std::string settings_error;  // a capture that would write no frame
 };
 
 WindowState g_wm;
+nightjar_base::BASE_TABLE g_base;
 
 const char* const kMessageTitle = "nightjar";
 
@@ -161,11 +161,10 @@ void read_context_facts() {
   g_wm.colour_bits = r + g + b + a >= 32 ? 32 : 24;
 }
 
-// A line in the program's log (Base's dbgLog, when Base is loaded globally;
-// dropped while the log is off).
+// A line in the program's log (Base's dbgLog, when the program handed it
+// over; dropped while the log is off).
 void log_line(const std::string& text) {
-  if (g_wm.log == nullptr) g_wm.log = wm_platform::base_entry<void (*)(const char*)>("dbgLog");
-  if (g_wm.log != nullptr) g_wm.log(text.c_str());
+  if (g_base.dbgLog != nullptr) g_base.dbgLog(text.c_str());
 }
 
 wm_screen::Layout wanted_layout(int32_t screen_width, int32_t screen_height) {
@@ -198,8 +197,7 @@ void lay_out_picture() {
 }
 
 void step_base_clock() {
-  if (g_wm.step_timer == nullptr) g_wm.step_timer = wm_platform::base_entry<void (*)()>("StepTimer");
-  if (g_wm.step_timer != nullptr) g_wm.step_timer();
+  if (g_base.StepTimer != nullptr) g_base.StepTimer();
 }
 
 void handle_event(const SDL_Event& event) {
@@ -236,6 +234,17 @@ bool may_show_message_box() {
 }
 
 }  // namespace
+
+void wm_base::set(const nightjar_base::BASE_TABLE* table) {
+  g_base = table != nullptr ? *table : nightjar_base::BASE_TABLE{};
+}
+
+const nightjar_base::BASE_TABLE& wm_base::entry_points() { return g_base; }
+
+int32_t wmSetBase(const nightjar_base::BASE_TABLE* base) {
+  wm_base::set(base);
+  return 0;
+}
 
 int32_t wmPreInit(void) {
   load_settings();
@@ -307,8 +316,6 @@ int32_t wmUnLoad(void) {
   wm_exit::restore_signal_handlers();
   wm_exit::clear();
   wm_keys::clear();
-  g_wm.step_timer = nullptr;
-  g_wm.log = nullptr;
   return 0;
 }
 

@@ -8,10 +8,10 @@
 // libEGL for offscreen captures), libGL.so.1 (opened with
 // dlopen and handed out as the GL handle), libdl, stb_image_write (compiled
 // in). Calls the Base module's StepTimer after each presented frame when the
-// Base module is loaded globally (found with dlsym(RTLD_DEFAULT,
-// "StepTimer")); capture mode also needs Base's SetStepRate, SetResetTime,
-// GetResetCount and GetTime that way, and the window's layout goes to the
-// program's log through Base's dbgLog ("[wm] Window ...").
+// program has handed over Base's entry points (wmSetBase); capture mode also
+// needs Base's SetStepRate, SetResetTime, GetResetCount and GetTime from
+// there, and the window's layout goes to the program's log through Base's
+// dbgLog ("[wm] Window ...").
 //
 // Settings (see settings.h): "nightjar.cfg" in the directory above this
 // module's own Modules/ folder (the program's directory), lines
@@ -124,6 +124,9 @@
 //                    started and the program ends before it loads
 //   wmCaptureFailed  1 once a capture frame could not be written (the
 //                    reason is on stderr), else 0
+//   wmSetBase(base) keeps a copy of the Base module's entry points (the
+//                    BASE_TABLE of base_api.h; NULL forgets them); the
+//                    program calls it before wmPreInit; 0
 //   MsgBox(text)     text + "\n" on stderr; with a display, CI unset and
 //                    batch off also an SDL message box (error icon, title
 //                    "nightjar") that returns when dismissed; 0
@@ -134,32 +137,10 @@
 #include <cstdint>
 
 #include "../module_export.h"
+#include "wm_api.h"
 
 #define NIGHTJAR_WM_API NIGHTJAR_EXPORT
 
-NIGHTJAR_WM_API int32_t wmPreInit(void);
-NIGHTJAR_WM_API int32_t wmInit(const char* title);
-NIGHTJAR_WM_API int32_t wmDone(void);
-NIGHTJAR_WM_API int32_t wmUnLoad(void);
-NIGHTJAR_WM_API int32_t wmGetWidth(void);
-NIGHTJAR_WM_API int32_t wmGetHeight(void);
-NIGHTJAR_WM_API int32_t wmGetDepth(void);
-NIGHTJAR_WM_API int32_t wmGetFrequency(void);
-NIGHTJAR_WM_API uint8_t* wmGetKeyTable(void);
-NIGHTJAR_WM_API int32_t wmExitRequest(void);
-NIGHTJAR_WM_API int32_t wmGetMemorySize(void);
-NIGHTJAR_WM_API int32_t wmDirectRendering(void);
-NIGHTJAR_WM_API int32_t wmSetTitle(const char* title);
-NIGHTJAR_WM_API int32_t wmUpdate(void);
-NIGHTJAR_WM_API void* wmGetGLHandler(void);
-NIGHTJAR_WM_API int32_t wmGetNoSound(void);
-NIGHTJAR_WM_API int32_t wmGetFullscreen(void);
-NIGHTJAR_WM_API int32_t wmGetQuality(void);
-NIGHTJAR_WM_API int32_t MsgBox(const char* text);
-NIGHTJAR_WM_API int32_t wmGetStart(void);
-NIGHTJAR_WM_API int32_t wmGetLoopStart(void);
-NIGHTJAR_WM_API int32_t wmGetLoopEnd(void);
-NIGHTJAR_WM_API int32_t wmGetAVOffset(void);
-NIGHTJAR_WM_API int32_t wmGetAVSync(void);
-NIGHTJAR_WM_API const char* wmGetSettingsError(void);
-NIGHTJAR_WM_API int32_t wmCaptureFailed(void);
+#define NIGHTJAR_WM_EXPORT(result, name, params, VARIABLE) NIGHTJAR_WM_API result name params;
+NIGHTJAR_WM_ENTRY_POINTS(NIGHTJAR_WM_EXPORT)
+#undef NIGHTJAR_WM_EXPORT

@@ -28,7 +28,7 @@ bool load() {
 #define WM_GL_LOAD(name)                                                   \
   g_procs.name = reinterpret_cast<decltype(g_procs.name)>(gl_proc(#name)); \
   complete = complete && g_procs.name != nullptr;
-  WM_GL_PROCS(WM_GL_LOAD)
+  NIGHTJAR_WM_GL_ENTRY_POINTS(WM_GL_LOAD)
 #undef WM_GL_LOAD
   g_complete = complete;
   return complete;

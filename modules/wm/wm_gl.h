@@ -3,6 +3,11 @@
 // cheaply (capture.h). All GL 1.1, typed from SDL_opengl.h, looked up once
 // per context through SDL_GL_GetProcAddress, which finds core entry points
 // too (on Windows it falls back to opengl32.dll's own exports).
+//
+// The list has the shape of the program's GL list (gl_names.h) cut down to
+// what differs: X(name) alone, because every entry is called (load() fails
+// without any one of them, so there is no `used` flag) and the module keeps
+// them in a struct under their own names (no upper-case variable).
 #pragma once
 
 #include <SDL2/SDL_opengl.h>
@@ -10,7 +15,7 @@
 namespace wm_gl {
 
 // clang-format off
-#define WM_GL_PROCS(X)   \
+#define NIGHTJAR_WM_GL_ENTRY_POINTS(X) \
   X(glGetIntegerv)       \
   X(glGetFloatv)         \
   X(glIsEnabled)         \
@@ -46,7 +51,7 @@ namespace wm_gl {
 
 struct Procs {
 #define WM_GL_FIELD(name) decltype(&::name) name = nullptr;
-  WM_GL_PROCS(WM_GL_FIELD)
+  NIGHTJAR_WM_GL_ENTRY_POINTS(WM_GL_FIELD)
 #undef WM_GL_FIELD
 };
 

@@ -207,99 +207,165 @@ inline constexpr int32_t _3DL_DATALENGTH[16] = {1, 1, 2, 4, 4, 8, 12, 16, 256, 1
 inline constexpr uint8_t CZCOMPRESS = 0;
 inline constexpr uint8_t CZUNCOMPRESS = 1;
 
+// ---- The chunks of a scene file -------------------------------------------
+//
+// Every value a scene file can carry, one list per kind of record, each in the
+// order the writer puts them in a file: the scene's fields, then every
+// material, every object, the camera tracks (scene fields too), and the eight
+// lights. The value ids, the owner of each id, the reader's dispatch, the
+// writer and the release of the arrays all come from these lists; adding a
+// value is one line here (an array also has its count checked on loading and
+// saving, in _3dl_loadprocess.cpp and _3dl_io.cpp, with its own wording).
+//
+// Each list takes one macro per kind of entry, each given the value id's name
+// and number and the stored data type first; `r` is the owning record:
+//   VERSION(name, id, type, field, written) a field the writer fills from
+//                                      the global `written`, not from r
+//   COUNT(name, id, type, field, records, word) the count of an array of
+//                                      records that the reader allocates
+//   FIELD(name, id, type, field)      a fixed field; strings and matrices
+//                                      are stored packed, the rest plain
+//   ARRAY(name, id, type, field, count, when, bytes, what) an array of
+//                                      r.count elements, stored packed when
+//                                      `when` holds; the reader keeps its
+//                                      length in `bytes` of the owner's
+//                                      array lengths and names its memory
+//                                      "<owner> <what>"
+//   EDITING(name, id, type, field)    editing state: read, never written
+
+#define LOOM_SCENE_CHUNKS(VERSION, COUNT, FIELD, ARRAY, EDITING)                                 \
+  VERSION(CDMAJORVERSION, 1, CTBYTE, MAJORVERSION, VERSIONA)                                     \
+  VERSION(CDMINORVERSION, 2, CTBYTE, MINORVERSION, VERSIONB)                                     \
+  FIELD(CDSCENENAME, 3, CTSTRING, NAME)                                                          \
+  FIELD(CDFRAMES, 4, CTINT, FRAMES)                                                              \
+  COUNT(CDMATERIALS, 5, CTINT, MATERIALS, MATERIAL, "material")                                  \
+  COUNT(CDOBJECTS, 6, CTINT, OBJECTS, OBJ, "object")                                             \
+  FIELD(CDCAMERAFOV, 7, CTFLOAT, CAMFOV)                                                         \
+  FIELD(CDCAMERANEAR, 8, CTFLOAT, CAMNEAR)                                                       \
+  FIELD(CDCAMERAFAR, 9, CTFLOAT, CAMFAR)                                                         \
+  FIELD(CDCAMERAPOSITIONKEYNUM, 10, CTINT, CAMPOSKEYS)                                           \
+  FIELD(CDCAMERATARGETKEYNUM, 11, CTINT, CAMTARGETKEYS)                                          \
+  FIELD(CDSCENEDRAWDISTANCE, 84, CTFLOAT, DRAWDISTANCE)
+
+#define LOOM_MATERIAL_CHUNKS(VERSION, COUNT, FIELD, ARRAY, EDITING)                              \
+  FIELD(CDMATERIALNAME, 12, CTSTRING, NAME)                                                      \
+  FIELD(CDMATERIALTEXTURENAME, 13, CTSTRING, TEXTNAME)                                           \
+  FIELD(CDMATERIALENVTEXTURENAME, 14, CTSTRING, ENVTEXTNAME)                                     \
+  FIELD(CDMATERIALTRANSPARENCY, 15, CTFLOAT, TRANSPARENCY)                                       \
+  FIELD(CDMATERIALUTILE, 16, CTFLOAT, UTILE)                                                     \
+  FIELD(CDMATERIALVTILE, 17, CTFLOAT, VTILE)                                                     \
+  FIELD(CDMATERIALALPHATEST, 18, CTFLOAT, ALPHATEST)                                             \
+  FIELD(CDMATERIALCONSTANTALPHA, 19, CTFLOAT, CONSTANTALPHA)                                     \
+  FIELD(CDMATERIALFLARESIZE, 20, CTFLOAT, FLARESIZE)                                             \
+  FIELD(CDMATERIALMAGTYPE, 21, CTINT, MAGTYPE)                                                   \
+  FIELD(CDMATERIALSHINE, 22, CTINT, SHINE)                                                       \
+  FIELD(CDMATERIALENVMAP, 23, CTBOOLEAN, ENVMAP)                                                 \
+  FIELD(CDMATERIALRECEIVELIGHT, 24, CTBOOLEAN, RECEIVELIGHT)                                     \
+  FIELD(CDMATERIALTEXTURED, 25, CTBOOLEAN, TEXTURED)                                             \
+  FIELD(CDMATERIALDEPTHTEST, 26, CTBYTE, DEPTHTEST)                                              \
+  FIELD(CDMATERIALDEPTHTESTMODE, 82, CTBYTE, DEPTHMODE)                                          \
+  FIELD(CDMATERIALBLEND, 27, CTBYTE, BLEND)                                                      \
+  FIELD(CDMATERIALTEXTUREWRAP, 28, CTBYTE, TEXTUREWRAP)                                          \
+  FIELD(CDMATERIALTEXTURETYPE, 29, CTBYTE, TEXTURETYPE)                                          \
+  FIELD(CDMATERIALAMBIENT, 30, CTTRIPLEFLOAT, AMBIENT)                                           \
+  FIELD(CDMATERIALDIFFUSE, 31, CTTRIPLEFLOAT, DIFFUSE)                                           \
+  FIELD(CDMATERIALSPECULAR, 32, CTTRIPLEFLOAT, SPECULAR)
+
+#define LOOM_OBJECT_CHUNKS(VERSION, COUNT, FIELD, ARRAY, EDITING)                                \
+  FIELD(CDOBJECTNAME, 33, CTSTRING, NAME)                                                        \
+  FIELD(CDOBJECTVERTICES, 34, CTINT, VERTICES)                                                   \
+  FIELD(CDOBJECTFACES, 35, CTINT, FACES)                                                         \
+  FIELD(CDOBJECTMATERIAL, 36, CTINT, MATERIAL)                                                   \
+  FIELD(CDOBJECTPOSKEYNUM, 37, CTINT, POSKEYS)                                                   \
+  FIELD(CDOBJECTROTKEYNUM, 38, CTINT, ROTKEYS)                                                   \
+  FIELD(CDOBJECTSCALEKEYNUM, 39, CTINT, SCALEKEYS)                                               \
+  FIELD(CDOBJECTSTRIPLENGTH, 40, CTINT, STRIPLENGTH)                                             \
+  FIELD(CDOBJECTPASSNO, 41, CTINT, PASSNO)                                                       \
+  FIELD(CDOBJECTTEXTURED, 42, CTBOOLEAN, TEXTURE)                                                \
+  FIELD(CDOBJECTCOLORED, 43, CTBOOLEAN, COLOR)                                                   \
+  FIELD(CDOBJECTNORMALS, 44, CTBOOLEAN, NORMALS)                                                 \
+  FIELD(CDOBJECTVISIBLE, 45, CTBOOLEAN, VISIBLE)                                                 \
+  FIELD(CDOBJECTBACKFACECULL, 46, CTBOOLEAN, BACKFACECULL)                                       \
+  FIELD(CDOBJECTLOD, 83, CTBYTE, LOD)                                                            \
+  FIELD(CDOBJECTRENDERMODE, 47, CTBYTE, RENDERMODE)                                              \
+  FIELD(CDOBJECTINITMATRIX, 48, CTMATRIX, INITMATRIX)                                            \
+  FIELD(CDOBJECTPOSITION, 49, CTTRIPLEFLOAT, POS)                                                \
+  FIELD(CDOBJECTPARTICLETEXTNAME, 59, CTSTRING, PARTICLE.TEXTURENAME)                            \
+  FIELD(CDOBJECTPARTICLENEW, 60, CTINT, PARTICLE.NEWPARTICLE)                                    \
+  FIELD(CDOBJECTPARTICLEPOWER, 61, CTFLOAT, PARTICLE.POWER)                                      \
+  FIELD(CDOBJECTPARTICLEDELTAPOWER, 62, CTFLOAT, PARTICLE.DELTAPOWER)                            \
+  FIELD(CDOBJECTPARTICLESIZE, 63, CTFLOAT, PARTICLE.SIZE)                                        \
+  FIELD(CDOBJECTPARTICLEENABLED, 64, CTBOOLEAN, PARTICLE.ENABLED)                                \
+  FIELD(CDOBJECTPARTICLECOLORATTRIB, 65, CTBYTE, PARTICLE.COLORATTRIB)                           \
+  FIELD(CDOBJECTPARTICLEDELTAVECTOR, 66, CTTRIPLEFLOAT, PARTICLE.DELTAVECTOR)                    \
+  FIELD(CDOBJECTPARTICLEDELTAVECTORSPREAD, 67, CTTRIPLEFLOAT, PARTICLE.DELTAVECTORSPREAD)        \
+  FIELD(CDOBJECTPARTICLECOLOR, 68, CTTRIPLEFLOAT, PARTICLE.COLOR)                                \
+  FIELD(CDOBJECTPARTICLECOLORSPREAD, 69, CTTRIPLEFLOAT, PARTICLE.COLORSPREAD)                    \
+  ARRAY(CDOBJECTSTRIP, 50, CTWORD, STRIP, STRIPLENGTH, true, strip, "triangle strip")            \
+  ARRAY(CDOBJECTVERTEX, 51, CTTRIPLEFLOAT, VERTEX, VERTICES, true, vertex, "vertex vectors")     \
+  ARRAY(CDOBJECTFACE, 52, CTTRIPLEINT, FACE, FACES, true, face, "face list")                     \
+  ARRAY(CDOBJECTVERTEXCOLOR, 53, CTTRIPLEFLOAT, CVERTEX, VERTICES, r.COLOR, cvertex,              \
+        "vertex color list")                                                                     \
+  ARRAY(CDOBJECTTEXCOORDS, 54, CTDOUBLEFLOAT, TEXCOORD, VERTICES, r.TEXTURE, texcoord,           \
+        "UV coordinates")                                                                        \
+  ARRAY(CDOBJECTVERTEXNORMALS, 55, CTTRIPLEFLOAT, VERTEXNORMAL, VERTICES, r.NORMALS, normals,    \
+        "vertex normals")                                                                        \
+  ARRAY(CDOBJECTPOSITIONS, 56, CTKEYEDTRIPLEFLOAT, POSITION, POSKEYS, r.POSKEYS > 0, position,   \
+        "position vectors")                                                                      \
+  ARRAY(CDOBJECTROTATIONS, 57, CTKEYEDQUATFLOAT, ROTATE, ROTKEYS, r.ROTKEYS > 0, rotate,         \
+        "rotation quats")                                                                        \
+  ARRAY(CDOBJECTSCALES, 58, CTKEYEDTRIPLEFLOAT, SCALE, SCALEKEYS, r.SCALEKEYS > 0, scale,        \
+        "scale vectors")                                                                         \
+  EDITING(CDOBJECTSELECTED, 80, CTBOOLEAN, SELECTED)                                             \
+  EDITING(CDOBJECTPICKED, 81, CTBOOLEAN, PICKED)
+
+// The camera tracks belong to the scene record but follow the objects.
+#define LOOM_CAMERA_CHUNKS(VERSION, COUNT, FIELD, ARRAY, EDITING)                                \
+  ARRAY(CDCAMERAPOSITIONS, 70, CTKEYEDTRIPLEFLOAT, CAMPOSITION, CAMPOSKEYS, r.CAMPOSKEYS > 0,    \
+        position, "camera positions")                                                            \
+  ARRAY(CDCAMERATARGETPOSITIONS, 71, CTKEYEDTRIPLEFLOAT, CAMTARGET, CAMTARGETKEYS,               \
+        r.CAMTARGETKEYS > 0, target, "camera target positions")
+
+#define LOOM_LIGHT_CHUNKS(VERSION, COUNT, FIELD, ARRAY, EDITING)                                 \
+  FIELD(CDLIGHTNAME, 72, CTSTRING, NAME)                                                         \
+  FIELD(CDLIGHTPOSKEYS, 73, CTINT, POSKEYS)                                                      \
+  FIELD(CDLIGHTENABLED, 74, CTBOOLEAN, ENABLED)                                                  \
+  FIELD(CDLIGHTPOS, 75, CTTRIPLEFLOAT, POS)                                                      \
+  FIELD(CDLIGHTAMBIENT, 76, CTTRIPLEFLOAT, AMBIENT)                                              \
+  FIELD(CDLIGHTDIFFUSE, 77, CTTRIPLEFLOAT, DIFFUSE)                                              \
+  FIELD(CDLIGHTSPECULAR, 78, CTTRIPLEFLOAT, SPECULAR)                                            \
+  ARRAY(CDLIGHTPOSITIONS, 79, CTKEYEDTRIPLEFLOAT, POSITION, POSKEYS, r.POSKEYS > 0, position,    \
+        "light positions")
+
+// For the kinds of entry a use of a list passes over.
+#define LOOM_IGNORE_CHUNK(...)
+
+// One macro X for every entry of one list, or of all lists.
+#define LOOM_EACH_CHUNK(LIST, X) LIST(X, X, X, X, X)
+#define LOOM_ALL_CHUNKS(X)                 \
+  LOOM_EACH_CHUNK(LOOM_SCENE_CHUNKS, X)    \
+  LOOM_EACH_CHUNK(LOOM_MATERIAL_CHUNKS, X) \
+  LOOM_EACH_CHUNK(LOOM_OBJECT_CHUNKS, X)   \
+  LOOM_EACH_CHUNK(LOOM_CAMERA_CHUNKS, X)   \
+  LOOM_EACH_CHUNK(LOOM_LIGHT_CHUNKS, X)
+
 // ---- Value ids -----------------------------------------------------------
 
 inline constexpr uint8_t CDDUMMY = 0;
-// Scene fields
-inline constexpr uint8_t CDMAJORVERSION = 1;
-inline constexpr uint8_t CDMINORVERSION = 2;
-inline constexpr uint8_t CDSCENENAME = 3;
-inline constexpr uint8_t CDFRAMES = 4;
-inline constexpr uint8_t CDMATERIALS = 5;
-inline constexpr uint8_t CDOBJECTS = 6;
-inline constexpr uint8_t CDCAMERAFOV = 7;
-inline constexpr uint8_t CDCAMERANEAR = 8;
-inline constexpr uint8_t CDCAMERAFAR = 9;
-inline constexpr uint8_t CDCAMERAPOSITIONKEYNUM = 10;
-inline constexpr uint8_t CDCAMERATARGETKEYNUM = 11;
-// Material fields
-inline constexpr uint8_t CDMATERIALNAME = 12;
-inline constexpr uint8_t CDMATERIALTEXTURENAME = 13;
-inline constexpr uint8_t CDMATERIALENVTEXTURENAME = 14;
-inline constexpr uint8_t CDMATERIALTRANSPARENCY = 15;
-inline constexpr uint8_t CDMATERIALUTILE = 16;
-inline constexpr uint8_t CDMATERIALVTILE = 17;
-inline constexpr uint8_t CDMATERIALALPHATEST = 18;
-inline constexpr uint8_t CDMATERIALCONSTANTALPHA = 19;
-inline constexpr uint8_t CDMATERIALFLARESIZE = 20;
-inline constexpr uint8_t CDMATERIALMAGTYPE = 21;
-inline constexpr uint8_t CDMATERIALSHINE = 22;
-inline constexpr uint8_t CDMATERIALENVMAP = 23;
-inline constexpr uint8_t CDMATERIALRECEIVELIGHT = 24;
-inline constexpr uint8_t CDMATERIALTEXTURED = 25;
-inline constexpr uint8_t CDMATERIALDEPTHTEST = 26;
-inline constexpr uint8_t CDMATERIALBLEND = 27;
-inline constexpr uint8_t CDMATERIALTEXTUREWRAP = 28;
-inline constexpr uint8_t CDMATERIALTEXTURETYPE = 29;
-inline constexpr uint8_t CDMATERIALAMBIENT = 30;
-inline constexpr uint8_t CDMATERIALDIFFUSE = 31;
-inline constexpr uint8_t CDMATERIALSPECULAR = 32;
-// Object fields
-inline constexpr uint8_t CDOBJECTNAME = 33;
-inline constexpr uint8_t CDOBJECTVERTICES = 34;
-inline constexpr uint8_t CDOBJECTFACES = 35;
-inline constexpr uint8_t CDOBJECTMATERIAL = 36;
-inline constexpr uint8_t CDOBJECTPOSKEYNUM = 37;
-inline constexpr uint8_t CDOBJECTROTKEYNUM = 38;
-inline constexpr uint8_t CDOBJECTSCALEKEYNUM = 39;
-inline constexpr uint8_t CDOBJECTSTRIPLENGTH = 40;
-inline constexpr uint8_t CDOBJECTPASSNO = 41;
-inline constexpr uint8_t CDOBJECTTEXTURED = 42;
-inline constexpr uint8_t CDOBJECTCOLORED = 43;
-inline constexpr uint8_t CDOBJECTNORMALS = 44;
-inline constexpr uint8_t CDOBJECTVISIBLE = 45;
-inline constexpr uint8_t CDOBJECTBACKFACECULL = 46;
-inline constexpr uint8_t CDOBJECTRENDERMODE = 47;
-inline constexpr uint8_t CDOBJECTINITMATRIX = 48;
-inline constexpr uint8_t CDOBJECTPOSITION = 49;
-inline constexpr uint8_t CDOBJECTSTRIP = 50;
-inline constexpr uint8_t CDOBJECTVERTEX = 51;
-inline constexpr uint8_t CDOBJECTFACE = 52;
-inline constexpr uint8_t CDOBJECTVERTEXCOLOR = 53;
-inline constexpr uint8_t CDOBJECTTEXCOORDS = 54;
-inline constexpr uint8_t CDOBJECTVERTEXNORMALS = 55;
-inline constexpr uint8_t CDOBJECTPOSITIONS = 56;
-inline constexpr uint8_t CDOBJECTROTATIONS = 57;
-inline constexpr uint8_t CDOBJECTSCALES = 58;
-inline constexpr uint8_t CDOBJECTPARTICLETEXTNAME = 59;
-inline constexpr uint8_t CDOBJECTPARTICLENEW = 60;
-inline constexpr uint8_t CDOBJECTPARTICLEPOWER = 61;
-inline constexpr uint8_t CDOBJECTPARTICLEDELTAPOWER = 62;
-inline constexpr uint8_t CDOBJECTPARTICLESIZE = 63;
-inline constexpr uint8_t CDOBJECTPARTICLEENABLED = 64;
-inline constexpr uint8_t CDOBJECTPARTICLECOLORATTRIB = 65;
-inline constexpr uint8_t CDOBJECTPARTICLEDELTAVECTOR = 66;
-inline constexpr uint8_t CDOBJECTPARTICLEDELTAVECTORSPREAD = 67;
-inline constexpr uint8_t CDOBJECTPARTICLECOLOR = 68;
-inline constexpr uint8_t CDOBJECTPARTICLECOLORSPREAD = 69;
-// Camera tracks
-inline constexpr uint8_t CDCAMERAPOSITIONS = 70;
-inline constexpr uint8_t CDCAMERATARGETPOSITIONS = 71;
-// Light fields
-inline constexpr uint8_t CDLIGHTNAME = 72;
-inline constexpr uint8_t CDLIGHTPOSKEYS = 73;
-inline constexpr uint8_t CDLIGHTENABLED = 74;
-inline constexpr uint8_t CDLIGHTPOS = 75;
-inline constexpr uint8_t CDLIGHTAMBIENT = 76;
-inline constexpr uint8_t CDLIGHTDIFFUSE = 77;
-inline constexpr uint8_t CDLIGHTSPECULAR = 78;
-inline constexpr uint8_t CDLIGHTPOSITIONS = 79;
-// Editing state, read but never written
-inline constexpr uint8_t CDOBJECTSELECTED = 80;
-inline constexpr uint8_t CDOBJECTPICKED = 81;
-// Later additions
-inline constexpr uint8_t CDMATERIALDEPTHTESTMODE = 82;
-inline constexpr uint8_t CDOBJECTLOD = 83;
-inline constexpr uint8_t CDSCENEDRAWDISTANCE = 84;
+#define LOOM_VALUE_ID(name, id, ...) inline constexpr uint8_t name = id;
+LOOM_ALL_CHUNKS(LOOM_VALUE_ID)
+#undef LOOM_VALUE_ID
+
+// A value id names one value only.
+constexpr bool value_ids_unique() {
+  bool seen[256] = {};
+#define LOOM_SEEN(name, ...) \
+  if (seen[name]) return false; \
+  seen[name] = true;
+  LOOM_ALL_CHUNKS(LOOM_SEEN)
+#undef LOOM_SEEN
+  return !seen[CDDUMMY];
+}
+static_assert(value_ids_unique());
 
 }  // namespace loom_format

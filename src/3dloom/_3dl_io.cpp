@@ -163,99 +163,45 @@ void write_plain(uint8_t type, uint8_t id, int32_t index, const void* data) {
 void write_packed(uint8_t type, uint8_t id, int32_t index, const void* data, int32_t count = 1) {
   _3DL_WRITE_CHUNK(type, id, CZCOMPRESS, count, index, data);
 }
-
-void write_scene_fields(const _3DL_SCENE& s) {
-  write_plain(CTBYTE, CDMAJORVERSION, 0, &VERSIONA);
-  write_plain(CTBYTE, CDMINORVERSION, 0, &VERSIONB);
-  write_packed(CTSTRING, CDSCENENAME, 0, &s.NAME);
-  write_plain(CTINT, CDFRAMES, 0, &s.FRAMES);
-  write_plain(CTINT, CDMATERIALS, 0, &s.MATERIALS);
-  write_plain(CTINT, CDOBJECTS, 0, &s.OBJECTS);
-  write_plain(CTFLOAT, CDCAMERAFOV, 0, &s.CAMFOV);
-  write_plain(CTFLOAT, CDCAMERANEAR, 0, &s.CAMNEAR);
-  write_plain(CTFLOAT, CDCAMERAFAR, 0, &s.CAMFAR);
-  write_plain(CTINT, CDCAMERAPOSITIONKEYNUM, 0, &s.CAMPOSKEYS);
-  write_plain(CTINT, CDCAMERATARGETKEYNUM, 0, &s.CAMTARGETKEYS);
-  write_plain(CTFLOAT, CDSCENEDRAWDISTANCE, 0, &s.DRAWDISTANCE);
+// Names and matrices are packed; the small fixed fields are stored as they are.
+void write_field(uint8_t type, uint8_t id, int32_t index, const void* data) {
+  if (type == CTSTRING || type == CTMATRIX) {
+    write_packed(type, id, index, data);
+  } else {
+    write_plain(type, id, index, data);
+  }
 }
 
-void write_material(const _3DL_MATERIAL& m, int32_t i) {
-  write_packed(CTSTRING, CDMATERIALNAME, i, &m.NAME);
-  write_packed(CTSTRING, CDMATERIALTEXTURENAME, i, &m.TEXTNAME);
-  write_packed(CTSTRING, CDMATERIALENVTEXTURENAME, i, &m.ENVTEXTNAME);
-  write_plain(CTFLOAT, CDMATERIALTRANSPARENCY, i, &m.TRANSPARENCY);
-  write_plain(CTFLOAT, CDMATERIALUTILE, i, &m.UTILE);
-  write_plain(CTFLOAT, CDMATERIALVTILE, i, &m.VTILE);
-  write_plain(CTFLOAT, CDMATERIALALPHATEST, i, &m.ALPHATEST);
-  write_plain(CTFLOAT, CDMATERIALCONSTANTALPHA, i, &m.CONSTANTALPHA);
-  write_plain(CTFLOAT, CDMATERIALFLARESIZE, i, &m.FLARESIZE);
-  write_plain(CTINT, CDMATERIALMAGTYPE, i, &m.MAGTYPE);
-  write_plain(CTINT, CDMATERIALSHINE, i, &m.SHINE);
-  write_plain(CTBOOLEAN, CDMATERIALENVMAP, i, &m.ENVMAP);
-  write_plain(CTBOOLEAN, CDMATERIALRECEIVELIGHT, i, &m.RECEIVELIGHT);
-  write_plain(CTBOOLEAN, CDMATERIALTEXTURED, i, &m.TEXTURED);
-  write_plain(CTBYTE, CDMATERIALDEPTHTEST, i, &m.DEPTHTEST);
-  write_plain(CTBYTE, CDMATERIALDEPTHTESTMODE, i, &m.DEPTHMODE);
-  write_plain(CTBYTE, CDMATERIALBLEND, i, &m.BLEND);
-  write_plain(CTBYTE, CDMATERIALTEXTUREWRAP, i, &m.TEXTUREWRAP);
-  write_plain(CTBYTE, CDMATERIALTEXTURETYPE, i, &m.TEXTURETYPE);
-  write_plain(CTTRIPLEFLOAT, CDMATERIALAMBIENT, i, &m.AMBIENT);
-  write_plain(CTTRIPLEFLOAT, CDMATERIALDIFFUSE, i, &m.DIFFUSE);
-  write_plain(CTTRIPLEFLOAT, CDMATERIALSPECULAR, i, &m.SPECULAR);
+// The chunks of one list for the record r at index i, in the list's order.
+#define LOOM_WRITE_VERSION(name, id, type, field, written) write_plain(type, name, i, &written);
+#define LOOM_WRITE_COUNT(name, id, type, field, records, word) write_plain(type, name, i, &r.field);
+#define LOOM_WRITE_FIELD(name, id, type, field) write_field(type, name, i, &r.field);
+#define LOOM_WRITE_ARRAY(name, id, type, field, count, when, bytes, what) \
+  if (when) write_packed(type, name, i, r.field, r.count);
+#define LOOM_WRITE(LIST) \
+  LIST(LOOM_WRITE_VERSION, LOOM_WRITE_COUNT, LOOM_WRITE_FIELD, LOOM_WRITE_ARRAY, LOOM_IGNORE_CHUNK)
+
+void write_scene_fields(const _3DL_SCENE& r) {
+  const int32_t i = 0;
+  LOOM_WRITE(LOOM_SCENE_CHUNKS)
 }
 
-void write_object(const _3DL_OBJECT& o, int32_t i) {
-  const _3DL_PARTICLEDATA& p = o.PARTICLE;
-  write_packed(CTSTRING, CDOBJECTNAME, i, &o.NAME);
-  write_plain(CTINT, CDOBJECTVERTICES, i, &o.VERTICES);
-  write_plain(CTINT, CDOBJECTFACES, i, &o.FACES);
-  write_plain(CTINT, CDOBJECTMATERIAL, i, &o.MATERIAL);
-  write_plain(CTINT, CDOBJECTPOSKEYNUM, i, &o.POSKEYS);
-  write_plain(CTINT, CDOBJECTROTKEYNUM, i, &o.ROTKEYS);
-  write_plain(CTINT, CDOBJECTSCALEKEYNUM, i, &o.SCALEKEYS);
-  write_plain(CTINT, CDOBJECTSTRIPLENGTH, i, &o.STRIPLENGTH);
-  write_plain(CTINT, CDOBJECTPASSNO, i, &o.PASSNO);
-  write_plain(CTBOOLEAN, CDOBJECTTEXTURED, i, &o.TEXTURE);
-  write_plain(CTBOOLEAN, CDOBJECTCOLORED, i, &o.COLOR);
-  write_plain(CTBOOLEAN, CDOBJECTNORMALS, i, &o.NORMALS);
-  write_plain(CTBOOLEAN, CDOBJECTVISIBLE, i, &o.VISIBLE);
-  write_plain(CTBOOLEAN, CDOBJECTBACKFACECULL, i, &o.BACKFACECULL);
-  write_plain(CTBYTE, CDOBJECTLOD, i, &o.LOD);
-  write_plain(CTBYTE, CDOBJECTRENDERMODE, i, &o.RENDERMODE);
-  write_packed(CTMATRIX, CDOBJECTINITMATRIX, i, &o.INITMATRIX);
-  write_plain(CTTRIPLEFLOAT, CDOBJECTPOSITION, i, &o.POS);
-  write_packed(CTSTRING, CDOBJECTPARTICLETEXTNAME, i, &p.TEXTURENAME);
-  write_plain(CTINT, CDOBJECTPARTICLENEW, i, &p.NEWPARTICLE);
-  write_plain(CTFLOAT, CDOBJECTPARTICLEPOWER, i, &p.POWER);
-  write_plain(CTFLOAT, CDOBJECTPARTICLEDELTAPOWER, i, &p.DELTAPOWER);
-  write_plain(CTFLOAT, CDOBJECTPARTICLESIZE, i, &p.SIZE);
-  write_plain(CTBOOLEAN, CDOBJECTPARTICLEENABLED, i, &p.ENABLED);
-  write_plain(CTBYTE, CDOBJECTPARTICLECOLORATTRIB, i, &p.COLORATTRIB);
-  write_plain(CTTRIPLEFLOAT, CDOBJECTPARTICLEDELTAVECTOR, i, &p.DELTAVECTOR);
-  write_plain(CTTRIPLEFLOAT, CDOBJECTPARTICLEDELTAVECTORSPREAD, i, &p.DELTAVECTORSPREAD);
-  write_plain(CTTRIPLEFLOAT, CDOBJECTPARTICLECOLOR, i, &p.COLOR);
-  write_plain(CTTRIPLEFLOAT, CDOBJECTPARTICLECOLORSPREAD, i, &p.COLORSPREAD);
-  write_packed(CTWORD, CDOBJECTSTRIP, i, o.STRIP, o.STRIPLENGTH);
-  write_packed(CTTRIPLEFLOAT, CDOBJECTVERTEX, i, o.VERTEX, o.VERTICES);
-  write_packed(CTTRIPLEINT, CDOBJECTFACE, i, o.FACE, o.FACES);
-  if (o.COLOR) write_packed(CTTRIPLEFLOAT, CDOBJECTVERTEXCOLOR, i, o.CVERTEX, o.VERTICES);
-  if (o.TEXTURE) write_packed(CTDOUBLEFLOAT, CDOBJECTTEXCOORDS, i, o.TEXCOORD, o.VERTICES);
-  if (o.NORMALS) write_packed(CTTRIPLEFLOAT, CDOBJECTVERTEXNORMALS, i, o.VERTEXNORMAL, o.VERTICES);
-  if (o.POSKEYS > 0) write_packed(CTKEYEDTRIPLEFLOAT, CDOBJECTPOSITIONS, i, o.POSITION, o.POSKEYS);
-  if (o.ROTKEYS > 0) write_packed(CTKEYEDQUATFLOAT, CDOBJECTROTATIONS, i, o.ROTATE, o.ROTKEYS);
-  if (o.SCALEKEYS > 0) write_packed(CTKEYEDTRIPLEFLOAT, CDOBJECTSCALES, i, o.SCALE, o.SCALEKEYS);
+void write_material(const _3DL_MATERIAL& r, int32_t i) { LOOM_WRITE(LOOM_MATERIAL_CHUNKS) }
+
+void write_object(const _3DL_OBJECT& r, int32_t i) { LOOM_WRITE(LOOM_OBJECT_CHUNKS) }
+
+void write_camera(const _3DL_SCENE& r) {
+  const int32_t i = 0;
+  LOOM_WRITE(LOOM_CAMERA_CHUNKS)
 }
 
-void write_light(const _3DL_LIGHT& l, int32_t i) {
-  write_packed(CTSTRING, CDLIGHTNAME, i, &l.NAME);
-  write_plain(CTINT, CDLIGHTPOSKEYS, i, &l.POSKEYS);
-  write_plain(CTBOOLEAN, CDLIGHTENABLED, i, &l.ENABLED);
-  write_plain(CTTRIPLEFLOAT, CDLIGHTPOS, i, &l.POS);
-  write_plain(CTTRIPLEFLOAT, CDLIGHTAMBIENT, i, &l.AMBIENT);
-  write_plain(CTTRIPLEFLOAT, CDLIGHTDIFFUSE, i, &l.DIFFUSE);
-  write_plain(CTTRIPLEFLOAT, CDLIGHTSPECULAR, i, &l.SPECULAR);
-  if (l.POSKEYS > 0) write_packed(CTKEYEDTRIPLEFLOAT, CDLIGHTPOSITIONS, i, l.POSITION, l.POSKEYS);
-}
+void write_light(const _3DL_LIGHT& r, int32_t i) { LOOM_WRITE(LOOM_LIGHT_CHUNKS) }
+
+#undef LOOM_WRITE
+#undef LOOM_WRITE_ARRAY
+#undef LOOM_WRITE_FIELD
+#undef LOOM_WRITE_COUNT
+#undef LOOM_WRITE_VERSION
 
 template <class T>
 void free_if_held(T*& array) {
@@ -321,13 +267,7 @@ void _3DL_SAVE(const _3DL_SCENE& SCENE, std::string_view NAME) {
   write_scene_fields(SCENE);
   for (int32_t i = 0; i < SCENE.MATERIALS; ++i) write_material(SCENE.MATERIAL[i], i);
   for (int32_t i = 0; i < SCENE.OBJECTS; ++i) write_object(SCENE.OBJ[i], i);
-  if (SCENE.CAMPOSKEYS > 0) {
-    write_packed(CTKEYEDTRIPLEFLOAT, CDCAMERAPOSITIONS, 0, SCENE.CAMPOSITION, SCENE.CAMPOSKEYS);
-  }
-  if (SCENE.CAMTARGETKEYS > 0) {
-    write_packed(CTKEYEDTRIPLEFLOAT, CDCAMERATARGETPOSITIONS, 0, SCENE.CAMTARGET,
-                 SCENE.CAMTARGETKEYS);
-  }
+  write_camera(SCENE);
   for (int32_t i = 0; i < LIGHTS; ++i) write_light(SCENE.LIGHT[i], i);
   kivutils::rt_close(_3DL_FILE);
 }
@@ -370,23 +310,24 @@ void _3DL_WRITE_CHUNK(uint8_t DATATYPE, uint8_t VALUETYPE, uint8_t COMPRESS, int
 // Arrays a file never brought are empty pointers; they are skipped, since
 // releasing nothing is fatal in the memory manager's tracking mode.
 void _3DL_FREE(_3DL_SCENE& SCENE) {
+#define LOOM_FREE_ARRAY(name, id, type, field, ...) free_if_held(r.field);
+#define LOOM_FREE_ARRAYS(LIST) \
+  LIST(LOOM_IGNORE_CHUNK, LOOM_IGNORE_CHUNK, LOOM_IGNORE_CHUNK, LOOM_FREE_ARRAY, LOOM_IGNORE_CHUNK)
   for (int32_t i = 0; SCENE.OBJ && i < SCENE.OBJECTS; ++i) {
-    _3DL_OBJECT& o = SCENE.OBJ[i];
-    free_if_held(o.STRIP);
-    free_if_held(o.VERTEX);
-    free_if_held(o.FACE);
-    free_if_held(o.CVERTEX);
-    free_if_held(o.TEXCOORD);
-    free_if_held(o.VERTEXNORMAL);
-    free_if_held(o.POSITION);
-    free_if_held(o.ROTATE);
-    free_if_held(o.SCALE);
+    _3DL_OBJECT& r = SCENE.OBJ[i];
+    LOOM_FREE_ARRAYS(LOOM_OBJECT_CHUNKS)
   }
-  free_if_held(SCENE.CAMPOSITION);
-  free_if_held(SCENE.CAMTARGET);
+  {
+    _3DL_SCENE& r = SCENE;
+    LOOM_FREE_ARRAYS(LOOM_CAMERA_CHUNKS)
+  }
   free_if_held(SCENE.CAMPOSEASE);
   free_if_held(SCENE.CAMTARGETEASE);
-  for (_3DL_LIGHT& light : SCENE.LIGHT) free_if_held(light.POSITION);
+  for (_3DL_LIGHT& r : SCENE.LIGHT) {
+    LOOM_FREE_ARRAYS(LOOM_LIGHT_CHUNKS)
+  }
+#undef LOOM_FREE_ARRAYS
+#undef LOOM_FREE_ARRAY
   free_if_held(SCENE.MATERIAL);
   free_if_held(SCENE.OBJ);
 }

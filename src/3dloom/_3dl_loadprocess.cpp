@@ -1,5 +1,6 @@
 #include "3dloom/_3dl_loadprocess.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -14,23 +15,27 @@ namespace {
 
 using kivutils::int_to_str;
 
-enum class Owner { none, scene, material, object, light };
+enum class Owner : uint8_t { none, scene, material, object, light };
 
-Owner owner_of(uint8_t valuetype) {
-  if (valuetype >= CDMAJORVERSION && valuetype <= CDCAMERATARGETKEYNUM) return Owner::scene;
-  if (valuetype >= CDMATERIALNAME && valuetype <= CDMATERIALSPECULAR) return Owner::material;
-  if (valuetype >= CDOBJECTNAME && valuetype <= CDOBJECTPARTICLECOLORSPREAD) return Owner::object;
-  if (valuetype == CDCAMERAPOSITIONS || valuetype == CDCAMERATARGETPOSITIONS) return Owner::scene;
-  if (valuetype >= CDLIGHTNAME && valuetype <= CDLIGHTPOSITIONS) return Owner::light;
-  switch (valuetype) {
-    case CDOBJECTSELECTED:
-    case CDOBJECTPICKED:
-    case CDOBJECTLOD: return Owner::object;
-    case CDMATERIALDEPTHTESTMODE: return Owner::material;
-    case CDSCENEDRAWDISTANCE: return Owner::scene;
-    default: return Owner::none;
-  }
-}
+// The record each value id belongs to, from the chunk lists; an id of no
+// list belongs to none and is skipped.
+constexpr std::array<Owner, 256> OWNERS = [] {
+  std::array<Owner, 256> owners{};
+  Owner owner = Owner::scene;
+#define LOOM_OWN(name, ...) owners[name] = owner;
+  LOOM_EACH_CHUNK(LOOM_SCENE_CHUNKS, LOOM_OWN)
+  LOOM_EACH_CHUNK(LOOM_CAMERA_CHUNKS, LOOM_OWN)
+  owner = Owner::material;
+  LOOM_EACH_CHUNK(LOOM_MATERIAL_CHUNKS, LOOM_OWN)
+  owner = Owner::object;
+  LOOM_EACH_CHUNK(LOOM_OBJECT_CHUNKS, LOOM_OWN)
+  owner = Owner::light;
+  LOOM_EACH_CHUNK(LOOM_LIGHT_CHUNKS, LOOM_OWN)
+#undef LOOM_OWN
+  return owners;
+}();
+
+Owner owner_of(uint8_t valuetype) { return OWNERS[valuetype]; }
 
 std::string chunk_label(const ChunkHeader& chunk) {
   const std::string id = "chunk " + int_to_str(chunk.VALUETYPE);
@@ -84,14 +89,23 @@ _3DL_LIGHT& light_of(_3DL_SCENE& scene, const LoadState& state, const ChunkHeade
   return scene.LIGHT[chunk.REFERENCEINDEX];
 }
 
+bool& counted(LoadState& state, const _3DL_MATERIAL*) { return state.materials_counted; }
+bool& counted(LoadState& state, const _3DL_OBJECT*) { return state.objects_counted; }
+
+// Objects keep the lengths of their arrays beside them while loading.
+void track_arrays(LoadState&, const _3DL_MATERIAL*, int32_t) {}
+void track_arrays(LoadState& state, const _3DL_OBJECT*, int32_t count) {
+  state.objects.assign(static_cast<std::size_t>(count), ObjectArrays{});
+}
+
 // Material and object counts allocate their records at once. Every record a
 // file means to fill has chunks of its own, so a count that the rest of the
 // file cannot hold one chunk header each for is a damaged count.
 template <class Record>
-void store_count(int32_t& count, Record*& records, bool& counted, LoadState& state,
-                 const ChunkHeader& chunk, const uint8_t* payload, std::string_view what,
-                 std::string_view info) {
-  if (counted) scene_corrupt(state, chunk_label(chunk) + " repeats the " + std::string(what) + " count.");
+void store_count(int32_t& count, Record*& records, LoadState& state, const ChunkHeader& chunk,
+                 const uint8_t* payload, std::string_view what, std::string_view info) {
+  bool& done = counted(state, records);
+  if (done) scene_corrupt(state, chunk_label(chunk) + " repeats the " + std::string(what) + " count.");
   copy_field(count, state, chunk, payload);
   const int64_t room = (state.file_size - state.position) / CHUNK_HEADER_SIZE;
   const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(Record));
@@ -102,7 +116,8 @@ void store_count(int32_t& count, Record*& records, bool& counted, LoadState& sta
   kivmem::MEM_GET(records, static_cast<int32_t>(bytes), info);
   // Fields without a chunk read as zero, and arrays that never came are empty.
   if (bytes > 0) std::memset(static_cast<void*>(records), 0, static_cast<std::size_t>(bytes));
-  counted = true;
+  done = true;
+  track_arrays(state, records, count);
 }
 
 // Array chunks bring their own array of CHUNKSIZE bytes. A second chunk for
@@ -118,159 +133,68 @@ void store_array(Element*& array, int64_t& bytes, const ChunkHeader& chunk, cons
   bytes = chunk.CHUNKSIZE;
 }
 
+// The cases of one list in the dispatch: the record is r, the lengths of its
+// arrays are `arrays`, and its memory is named after `owner`.
+#define LOOM_READ_FIELD(name, id, type, field) \
+  case name: copy_field(r.field, state, chunk, payload); break;
+#define LOOM_READ_VERSION(name, id, type, field, written) LOOM_READ_FIELD(name, id, type, field)
+#define LOOM_READ_COUNT(name, id, type, field, records, word)                              \
+  case name:                                                                                \
+    store_count(r.field, r.records, state, chunk, payload, word, owner + " " word "s");    \
+    break;
+#define LOOM_READ_ARRAY(name, id, type, field, count, when, bytes, what) \
+  case name: store_array(r.field, arrays.bytes, chunk, payload, owner + " " what); break;
+#define LOOM_READ_CASES(LIST) \
+  LIST(LOOM_READ_VERSION, LOOM_READ_COUNT, LOOM_READ_FIELD, LOOM_READ_ARRAY, LOOM_READ_FIELD)
+
 void store_scene_chunk(_3DL_SCENE& scene, LoadState& state, const ChunkHeader& chunk,
                        const uint8_t* payload) {
-  const std::string n = scene.NAME.str();
+  _3DL_SCENE& r = scene;
+  CameraArrays& arrays = state.camera;
+  const std::string owner = scene.NAME.str();
   switch (chunk.VALUETYPE) {
-    case CDMAJORVERSION: copy_field(scene.MAJORVERSION, state, chunk, payload); break;
-    case CDMINORVERSION: copy_field(scene.MINORVERSION, state, chunk, payload); break;
-    case CDSCENENAME: copy_field(scene.NAME, state, chunk, payload); break;
-    case CDFRAMES: copy_field(scene.FRAMES, state, chunk, payload); break;
-    case CDMATERIALS:
-      store_count(scene.MATERIALS, scene.MATERIAL, state.materials_counted, state, chunk, payload,
-                  "material", n + " materials");
-      break;
-    case CDOBJECTS:
-      store_count(scene.OBJECTS, scene.OBJ, state.objects_counted, state, chunk, payload, "object",
-                  n + " objects");
-      state.objects.assign(static_cast<std::size_t>(scene.OBJECTS), ObjectArrays{});
-      break;
-    case CDCAMERAFOV: copy_field(scene.CAMFOV, state, chunk, payload); break;
-    case CDCAMERANEAR: copy_field(scene.CAMNEAR, state, chunk, payload); break;
-    case CDCAMERAFAR: copy_field(scene.CAMFAR, state, chunk, payload); break;
-    case CDCAMERAPOSITIONKEYNUM: copy_field(scene.CAMPOSKEYS, state, chunk, payload); break;
-    case CDCAMERATARGETKEYNUM: copy_field(scene.CAMTARGETKEYS, state, chunk, payload); break;
-    case CDCAMERAPOSITIONS:
-      store_array(scene.CAMPOSITION, state.camera_position_bytes, chunk, payload,
-                  n + " camera positions");
-      break;
-    case CDCAMERATARGETPOSITIONS:
-      store_array(scene.CAMTARGET, state.camera_target_bytes, chunk, payload,
-                  n + " camera target positions");
-      break;
-    case CDSCENEDRAWDISTANCE: copy_field(scene.DRAWDISTANCE, state, chunk, payload); break;
+    LOOM_READ_CASES(LOOM_SCENE_CHUNKS)
+    LOOM_READ_CASES(LOOM_CAMERA_CHUNKS)
     default: break;
   }
 }
 
 void store_material_chunk(_3DL_SCENE& scene, LoadState& state, const ChunkHeader& chunk,
                           const uint8_t* payload) {
-  _3DL_MATERIAL& m = material_of(scene, state, chunk);
+  _3DL_MATERIAL& r = material_of(scene, state, chunk);
   switch (chunk.VALUETYPE) {
-    case CDMATERIALNAME: copy_field(m.NAME, state, chunk, payload); break;
-    case CDMATERIALTEXTURENAME: copy_field(m.TEXTNAME, state, chunk, payload); break;
-    case CDMATERIALENVTEXTURENAME: copy_field(m.ENVTEXTNAME, state, chunk, payload); break;
-    case CDMATERIALTRANSPARENCY: copy_field(m.TRANSPARENCY, state, chunk, payload); break;
-    case CDMATERIALUTILE: copy_field(m.UTILE, state, chunk, payload); break;
-    case CDMATERIALVTILE: copy_field(m.VTILE, state, chunk, payload); break;
-    case CDMATERIALALPHATEST: copy_field(m.ALPHATEST, state, chunk, payload); break;
-    case CDMATERIALCONSTANTALPHA: copy_field(m.CONSTANTALPHA, state, chunk, payload); break;
-    case CDMATERIALFLARESIZE: copy_field(m.FLARESIZE, state, chunk, payload); break;
-    case CDMATERIALMAGTYPE: copy_field(m.MAGTYPE, state, chunk, payload); break;
-    case CDMATERIALSHINE: copy_field(m.SHINE, state, chunk, payload); break;
-    case CDMATERIALENVMAP: copy_field(m.ENVMAP, state, chunk, payload); break;
-    case CDMATERIALRECEIVELIGHT: copy_field(m.RECEIVELIGHT, state, chunk, payload); break;
-    case CDMATERIALTEXTURED: copy_field(m.TEXTURED, state, chunk, payload); break;
-    case CDMATERIALDEPTHTEST: copy_field(m.DEPTHTEST, state, chunk, payload); break;
-    case CDMATERIALBLEND: copy_field(m.BLEND, state, chunk, payload); break;
-    case CDMATERIALTEXTUREWRAP: copy_field(m.TEXTUREWRAP, state, chunk, payload); break;
-    case CDMATERIALTEXTURETYPE: copy_field(m.TEXTURETYPE, state, chunk, payload); break;
-    case CDMATERIALAMBIENT: copy_field(m.AMBIENT, state, chunk, payload); break;
-    case CDMATERIALDIFFUSE: copy_field(m.DIFFUSE, state, chunk, payload); break;
-    case CDMATERIALSPECULAR: copy_field(m.SPECULAR, state, chunk, payload); break;
-    case CDMATERIALDEPTHTESTMODE: copy_field(m.DEPTHMODE, state, chunk, payload); break;
+    LOOM_READ_CASES(LOOM_MATERIAL_CHUNKS)
     default: break;
   }
 }
 
 void store_object_chunk(_3DL_SCENE& scene, LoadState& state, const ChunkHeader& chunk,
                         const uint8_t* payload) {
-  _3DL_OBJECT& o = object_of(scene, state, chunk);
+  _3DL_OBJECT& r = object_of(scene, state, chunk);
   ObjectArrays& arrays = state.objects[static_cast<std::size_t>(chunk.REFERENCEINDEX)];
-  const std::string prefix = scene.NAME.str() + " " + o.NAME.str();
-  _3DL_PARTICLEDATA& p = o.PARTICLE;
+  const std::string owner = scene.NAME.str() + " " + r.NAME.str();
   switch (chunk.VALUETYPE) {
-    case CDOBJECTNAME: copy_field(o.NAME, state, chunk, payload); break;
-    case CDOBJECTVERTICES: copy_field(o.VERTICES, state, chunk, payload); break;
-    case CDOBJECTFACES: copy_field(o.FACES, state, chunk, payload); break;
-    case CDOBJECTMATERIAL: copy_field(o.MATERIAL, state, chunk, payload); break;
-    case CDOBJECTPOSKEYNUM: copy_field(o.POSKEYS, state, chunk, payload); break;
-    case CDOBJECTROTKEYNUM: copy_field(o.ROTKEYS, state, chunk, payload); break;
-    case CDOBJECTSCALEKEYNUM: copy_field(o.SCALEKEYS, state, chunk, payload); break;
-    case CDOBJECTSTRIPLENGTH: copy_field(o.STRIPLENGTH, state, chunk, payload); break;
-    case CDOBJECTPASSNO: copy_field(o.PASSNO, state, chunk, payload); break;
-    case CDOBJECTTEXTURED: copy_field(o.TEXTURE, state, chunk, payload); break;
-    case CDOBJECTCOLORED: copy_field(o.COLOR, state, chunk, payload); break;
-    case CDOBJECTNORMALS: copy_field(o.NORMALS, state, chunk, payload); break;
-    case CDOBJECTVISIBLE: copy_field(o.VISIBLE, state, chunk, payload); break;
-    case CDOBJECTBACKFACECULL: copy_field(o.BACKFACECULL, state, chunk, payload); break;
-    case CDOBJECTRENDERMODE: copy_field(o.RENDERMODE, state, chunk, payload); break;
-    case CDOBJECTINITMATRIX: copy_field(o.INITMATRIX, state, chunk, payload); break;
-    case CDOBJECTPOSITION: copy_field(o.POS, state, chunk, payload); break;
-    case CDOBJECTSTRIP:
-      store_array(o.STRIP, arrays.strip, chunk, payload, prefix + " triangle strip");
-      break;
-    case CDOBJECTVERTEX:
-      store_array(o.VERTEX, arrays.vertex, chunk, payload, prefix + " vertex vectors");
-      break;
-    case CDOBJECTFACE: store_array(o.FACE, arrays.face, chunk, payload, prefix + " face list"); break;
-    case CDOBJECTVERTEXCOLOR:
-      store_array(o.CVERTEX, arrays.cvertex, chunk, payload, prefix + " vertex color list");
-      break;
-    case CDOBJECTTEXCOORDS:
-      store_array(o.TEXCOORD, arrays.texcoord, chunk, payload, prefix + " UV coordinates");
-      break;
-    case CDOBJECTVERTEXNORMALS:
-      store_array(o.VERTEXNORMAL, arrays.normals, chunk, payload, prefix + " vertex normals");
-      break;
-    case CDOBJECTPOSITIONS:
-      store_array(o.POSITION, arrays.position, chunk, payload, prefix + " position vectors");
-      break;
-    case CDOBJECTROTATIONS:
-      store_array(o.ROTATE, arrays.rotate, chunk, payload, prefix + " rotation quats");
-      break;
-    case CDOBJECTSCALES:
-      store_array(o.SCALE, arrays.scale, chunk, payload, prefix + " scale vectors");
-      break;
-    case CDOBJECTPARTICLETEXTNAME: copy_field(p.TEXTURENAME, state, chunk, payload); break;
-    case CDOBJECTPARTICLENEW: copy_field(p.NEWPARTICLE, state, chunk, payload); break;
-    case CDOBJECTPARTICLEPOWER: copy_field(p.POWER, state, chunk, payload); break;
-    case CDOBJECTPARTICLEDELTAPOWER: copy_field(p.DELTAPOWER, state, chunk, payload); break;
-    case CDOBJECTPARTICLESIZE: copy_field(p.SIZE, state, chunk, payload); break;
-    case CDOBJECTPARTICLEENABLED: copy_field(p.ENABLED, state, chunk, payload); break;
-    case CDOBJECTPARTICLECOLORATTRIB: copy_field(p.COLORATTRIB, state, chunk, payload); break;
-    case CDOBJECTPARTICLEDELTAVECTOR: copy_field(p.DELTAVECTOR, state, chunk, payload); break;
-    case CDOBJECTPARTICLEDELTAVECTORSPREAD:
-      copy_field(p.DELTAVECTORSPREAD, state, chunk, payload);
-      break;
-    case CDOBJECTPARTICLECOLOR: copy_field(p.COLOR, state, chunk, payload); break;
-    case CDOBJECTPARTICLECOLORSPREAD: copy_field(p.COLORSPREAD, state, chunk, payload); break;
-    case CDOBJECTSELECTED: copy_field(o.SELECTED, state, chunk, payload); break;
-    case CDOBJECTPICKED: copy_field(o.PICKED, state, chunk, payload); break;
-    case CDOBJECTLOD: copy_field(o.LOD, state, chunk, payload); break;
+    LOOM_READ_CASES(LOOM_OBJECT_CHUNKS)
     default: break;
   }
 }
 
 void store_light_chunk(_3DL_SCENE& scene, LoadState& state, const ChunkHeader& chunk,
                        const uint8_t* payload) {
-  _3DL_LIGHT& l = light_of(scene, state, chunk);
+  _3DL_LIGHT& r = light_of(scene, state, chunk);
+  LightArrays& arrays = state.lights[chunk.REFERENCEINDEX];
+  const std::string owner = scene.NAME.str() + " " + r.NAME.str();
   switch (chunk.VALUETYPE) {
-    case CDLIGHTNAME: copy_field(l.NAME, state, chunk, payload); break;
-    case CDLIGHTPOSKEYS: copy_field(l.POSKEYS, state, chunk, payload); break;
-    case CDLIGHTENABLED: copy_field(l.ENABLED, state, chunk, payload); break;
-    case CDLIGHTPOS: copy_field(l.POS, state, chunk, payload); break;
-    case CDLIGHTAMBIENT: copy_field(l.AMBIENT, state, chunk, payload); break;
-    case CDLIGHTDIFFUSE: copy_field(l.DIFFUSE, state, chunk, payload); break;
-    case CDLIGHTSPECULAR: copy_field(l.SPECULAR, state, chunk, payload); break;
-    case CDLIGHTPOSITIONS:
-      store_array(l.POSITION,
-                  state.light_position_bytes[chunk.REFERENCEINDEX], chunk, payload,
-                  scene.NAME.str() + " " + l.NAME.str() + " light positions");
-      break;
+    LOOM_READ_CASES(LOOM_LIGHT_CHUNKS)
     default: break;
   }
 }
+
+#undef LOOM_READ_CASES
+#undef LOOM_READ_ARRAY
+#undef LOOM_READ_COUNT
+#undef LOOM_READ_VERSION
+#undef LOOM_READ_FIELD
 
 // ---- The check after loading ----------------------------------------------
 
@@ -353,13 +277,13 @@ void check_loaded_scene(const _3DL_SCENE& scene, const LoadState& state) {
   if (state.objects_counted) {
     for (int32_t i = 0; i < scene.OBJECTS; ++i) check_object(scene, state, i);
   }
-  check_array(state, "the camera", "position keys", scene.CAMPOSKEYS, state.camera_position_bytes,
+  check_array(state, "the camera", "position keys", scene.CAMPOSKEYS, state.camera.position,
               sizeof(_3DL_KEYVECTOR));
-  check_array(state, "the camera", "target keys", scene.CAMTARGETKEYS, state.camera_target_bytes,
+  check_array(state, "the camera", "target keys", scene.CAMTARGETKEYS, state.camera.target,
               sizeof(_3DL_KEYVECTOR));
   for (int i = 0; i < LIGHTS; ++i) {
     check_array(state, "light " + int_to_str(i) + " (" + scene.LIGHT[i].NAME.str() + ")",
-                "position keys", scene.LIGHT[i].POSKEYS, state.light_position_bytes[i],
+                "position keys", scene.LIGHT[i].POSKEYS, state.lights[i].position,
                 sizeof(_3DL_KEYVECTOR));
   }
 }

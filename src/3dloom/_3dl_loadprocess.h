@@ -30,9 +30,16 @@ struct ChunkHeader {
 };
 inline constexpr int32_t CHUNK_HEADER_SIZE = 20;
 
-// Byte length of every array a file gave an object (0 when it gave none).
+// Byte length of every array a file gave a record (0 when it gave none),
+// named by the `bytes` column of the chunk lists.
 struct ObjectArrays {
   int64_t strip, face, vertex, cvertex, texcoord, normals, position, rotate, scale;
+};
+struct CameraArrays {
+  int64_t position, target;
+};
+struct LightArrays {
+  int64_t position;
 };
 
 // What one load has seen so far.
@@ -43,9 +50,8 @@ struct LoadState {
   bool materials_counted = false;
   bool objects_counted = false;
   std::vector<ObjectArrays> objects;
-  int64_t camera_position_bytes = 0;
-  int64_t camera_target_bytes = 0;
-  int64_t light_position_bytes[LIGHTS] = {};
+  CameraArrays camera = {};
+  LightArrays lights[LIGHTS] = {};
 };
 
 // Ends the program: "Scene file (<file>) is corrupt: <what>".

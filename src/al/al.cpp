@@ -9,17 +9,16 @@ namespace al {
 
 void* ALLIB = nullptr;
 
-#define NJ_AL_DEFINE(var, name, type, platform, use) type var = nullptr;
+#define NJ_AL_DEFINE(name, VARIABLE, used, platform) decltype(&::name) VARIABLE = nullptr;
 NJ_AL_ENTRY_POINTS(NJ_AL_DEFINE)
 #undef NJ_AL_DEFINE
 
 namespace {
 
 constexpr bool W = true, L = false;  // platform column
-constexpr bool C = true, B = false;  // use column
 
-#define NJ_AL_COUNT(var, name, type, platform, use) +1
-#define NJ_AL_COUNT_WINDOWS(var, name, type, platform, use) +(platform ? 1 : 0)
+#define NJ_AL_COUNT(name, VARIABLE, used, platform) +1
+#define NJ_AL_COUNT_WINDOWS(name, VARIABLE, used, platform) +(platform ? 1 : 0)
 static_assert(0 NJ_AL_ENTRY_POINTS(NJ_AL_COUNT) == AL_ENTRY_COUNT);
 static_assert(0 NJ_AL_ENTRY_POINTS(NJ_AL_COUNT_WINDOWS) == AL_WINDOWS_ENTRY_COUNT);
 #undef NJ_AL_COUNT
@@ -33,9 +32,9 @@ constexpr bool kWindowsBuild = false;
 
 }  // namespace
 
-#define NJ_AL_ROW(var, name, type, platform, use)                   \
-  {#name, [](void* proc) { var = reinterpret_cast<type>(proc); },    \
-   [] { return var != nullptr; }, platform, use},
+#define NJ_AL_ROW(name, VARIABLE, used, platform)                                 \
+  {#name, [](void* proc) { VARIABLE = reinterpret_cast<decltype(&::name)>(proc); }, \
+   [] { return VARIABLE != nullptr; }, platform, used != 0},
 const AlEntry AL_ENTRIES[AL_ENTRY_COUNT] = {NJ_AL_ENTRY_POINTS(NJ_AL_ROW)};
 #undef NJ_AL_ROW
 

@@ -11,104 +11,107 @@
 #include <cstddef>
 #include <string>
 
+// Entry points of the OpenAL 1.0 interface that current headers no longer
+// declare, declared here only so that the list can name their types. They
+// are bound for completeness and never called.
+extern "C" {
+void alHint(ALenum target, ALenum mode);
+ALsizei alGenEnvironmentIASIG(ALsizei n, ALuint* environments);
+void alDeleteEnvironmentIASIG(ALsizei n, ALuint* environments);
+ALboolean alIsEnvironmentIASIG(ALuint environment);
+void alEnvironmentiIASIG(ALuint environment, ALenum param, ALint value);
+void alEnvironmentfIASIG(ALuint environment, ALenum param, ALfloat value);
+void alQueuei(ALuint source, ALenum param, ALint value);
+}
+
+// Every OpenAL entry point in binding order, in the shape of the GL list:
+// X(name, VARIABLE, used, platform). `used` marks the ones the program calls
+// (a library that lacks one is reported at start-up); `platform` is W for
+// the ones the Windows build binds too, L for the Linux build only (the
+// OpenAL 1.0 leftovers and a few 1.1 getters Windows' list never had).
+#define NJ_AL_ENTRY_POINTS(X) \
+  X(alEnable, ALENABLE, 0, W)                                 \
+  X(alDisable, ALDISABLE, 0, W)                               \
+  X(alIsEnabled, ALISENABLED, 0, W)                           \
+  X(alHint, ALHINT, 0, L)                                     \
+  X(alGetBooleanv, ALGETBOOLEANV, 0, W)                       \
+  X(alGetIntegerv, ALGETINTEGERV, 0, W)                       \
+  X(alGetFloatv, ALGETFLOATV, 0, W)                           \
+  X(alGetDoublev, ALGETDOUBLEV, 0, W)                         \
+  X(alGetString, ALGETSTRING, 0, W)                           \
+  X(alGetBoolean, ALGETBOOLEAN, 0, W)                         \
+  X(alGetInteger, ALGETINTEGER, 0, W)                         \
+  X(alGetFloat, ALGETFLOAT, 0, W)                             \
+  X(alGetDouble, ALGETDOUBLE, 0, W)                           \
+  X(alGetError, ALGETERROR, 1, W)                             \
+  X(alIsExtensionPresent, ALISEXTENSIONPRESENT, 0, W)         \
+  X(alGetProcAddress, ALGETPROCADDRESS, 0, W)                 \
+  X(alGetEnumValue, ALGETENUMVALUE, 0, W)                     \
+  X(alListenerf, ALLISTENERF, 1, W)                           \
+  X(alListeneri, ALLISTENERI, 0, W)                           \
+  X(alListener3f, ALLISTENER3F, 0, W)                         \
+  X(alListenerfv, ALLISTENERFV, 1, W)                         \
+  X(alGetListeneri, ALGETLISTENERI, 0, W)                     \
+  X(alGetListenerf, ALGETLISTENERF, 0, W)                     \
+  X(alGetListeneriv, ALGETLISTENERIV, 0, L)                   \
+  X(alGetListenerfv, ALGETLISTENERFV, 0, W)                   \
+  X(alGetListener3f, ALGETLISTENER3F, 0, W)                   \
+  X(alGenSources, ALGENSOURCES, 1, W)                         \
+  X(alDeleteSources, ALDELETESOURCES, 1, W)                   \
+  X(alIsSource, ALISSOURCE, 0, W)                             \
+  X(alSourcei, ALSOURCEI, 1, W)                               \
+  X(alSourcef, ALSOURCEF, 1, W)                               \
+  X(alSource3f, ALSOURCE3F, 0, W)                             \
+  X(alSourcefv, ALSOURCEFV, 0, W)                             \
+  X(alGetSourcei, ALGETSOURCEI, 0, W)                         \
+  X(alGetSourceiv, ALGETSOURCEIV, 0, L)                       \
+  X(alGetSourcef, ALGETSOURCEF, 0, W)                         \
+  X(alGetSourcefv, ALGETSOURCEFV, 0, W)                       \
+  X(alSourcePlayv, ALSOURCEPLAYV, 0, W)                       \
+  X(alSourceStopv, ALSOURCESTOPV, 0, W)                       \
+  X(alSourceRewindv, ALSOURCEREWINDV, 0, W)                   \
+  X(alSourcePausev, ALSOURCEPAUSEV, 0, W)                     \
+  X(alSourcePlay, ALSOURCEPLAY, 1, W)                         \
+  X(alSourcePause, ALSOURCEPAUSE, 0, W)                       \
+  X(alSourceRewind, ALSOURCEREWIND, 0, W)                     \
+  X(alSourceStop, ALSOURCESTOP, 1, W)                         \
+  X(alGenBuffers, ALGENBUFFERS, 1, W)                         \
+  X(alDeleteBuffers, ALDELETEBUFFERS, 1, W)                   \
+  X(alIsBuffer, ALISBUFFER, 0, W)                             \
+  X(alBufferData, ALBUFFERDATA, 1, W)                         \
+  X(alGetBufferi, ALGETBUFFERI, 0, W)                         \
+  X(alGetBufferf, ALGETBUFFERF, 0, W)                         \
+  X(alGetBufferiv, ALGETBUFFERIV, 0, L)                       \
+  X(alGetBufferfv, ALGETBUFFERFV, 0, L)                       \
+  X(alGenEnvironmentIASIG, ALGENENVIRONMENTIASIG, 0, L)       \
+  X(alDeleteEnvironmentIASIG, ALDELETEENVIRONMENTIASIG, 0, L) \
+  X(alIsEnvironmentIASIG, ALISENVIRONMENTIASIG, 0, L)         \
+  X(alEnvironmentiIASIG, ALENVIRONMENTIIASIG, 0, L)           \
+  X(alEnvironmentfIASIG, ALENVIRONMENTFIASIG, 0, L)           \
+  X(alSourceQueueBuffers, ALSOURCEQUEUEBUFFERS, 0, W)         \
+  X(alSourceUnqueueBuffers, ALSOURCEUNQUEUEBUFFERS, 0, W)     \
+  X(alQueuei, ALQUEUEI, 0, L)                                 \
+  X(alDopplerFactor, ALDOPPLERFACTOR, 0, W)                   \
+  X(alDopplerVelocity, ALDOPPLERVELOCITY, 0, W)               \
+  X(alDistanceModel, ALDISTANCEMODEL, 0, W)                   \
+  X(alcCreateContext, ALCCREATECONTEXT, 1, W)                 \
+  X(alcMakeContextCurrent, ALCMAKECONTEXTCURRENT, 1, W)       \
+  X(alcProcessContext, ALCPROCESSCONTEXT, 0, W)               \
+  X(alcSuspendContext, ALCSUSPENDCONTEXT, 0, W)               \
+  X(alcDestroyContext, ALCDESTROYCONTEXT, 1, W)               \
+  X(alcGetError, ALCGETERROR, 1, W)                           \
+  X(alcGetCurrentContext, ALCGETCURRENTCONTEXT, 1, W)         \
+  X(alcOpenDevice, ALCOPENDEVICE, 1, W)                       \
+  X(alcCloseDevice, ALCCLOSEDEVICE, 1, W)                     \
+  X(alcIsExtensionPresent, ALCISEXTENSIONPRESENT, 0, W)       \
+  X(alcGetEnumValue, ALCGETENUMVALUE, 0, W)                   \
+  X(alcGetContextsDevice, ALCGETCONTEXTSDEVICE, 1, W)         \
+  X(alcGetString, ALCGETSTRING, 0, W)                         \
+  X(alcGetIntegerv, ALCGETINTEGERV, 0, W)
+
 namespace al {
 
-// Entry points of the OpenAL 1.0 interface that current headers no longer
-// declare. They are bound for completeness and never called.
-using ALHINT_PROC = void (*)(ALenum target, ALenum mode);
-using ALGENENVIRONMENTIASIG_PROC = ALsizei (*)(ALsizei n, ALuint* environments);
-using ALDELETEENVIRONMENTIASIG_PROC = void (*)(ALsizei n, ALuint* environments);
-using ALISENVIRONMENTIASIG_PROC = ALboolean (*)(ALuint environment);
-using ALENVIRONMENTIIASIG_PROC = void (*)(ALuint environment, ALenum param, ALint value);
-using ALENVIRONMENTFIASIG_PROC = void (*)(ALuint environment, ALenum param, ALfloat value);
-using ALQUEUEI_PROC = void (*)(ALuint source, ALenum param, ALint value);
-
-#define NJ_AL_PROTO(name) decltype(&::name)
-
-// Every OpenAL entry point in binding order. Columns: variable, entry point,
-// type, bound by the Windows build (W) or the Linux build only (L), called
-// by the program (C) or only bound (B).
-#define NJ_AL_ENTRY_POINTS(X)                                                              \
-  X(ALENABLE, alEnable, NJ_AL_PROTO(alEnable), W, B)                                       \
-  X(ALDISABLE, alDisable, NJ_AL_PROTO(alDisable), W, B)                                    \
-  X(ALISENABLED, alIsEnabled, NJ_AL_PROTO(alIsEnabled), W, B)                              \
-  X(ALHINT, alHint, ALHINT_PROC, L, B)                                                     \
-  X(ALGETBOOLEANV, alGetBooleanv, NJ_AL_PROTO(alGetBooleanv), W, B)                        \
-  X(ALGETINTEGERV, alGetIntegerv, NJ_AL_PROTO(alGetIntegerv), W, B)                        \
-  X(ALGETFLOATV, alGetFloatv, NJ_AL_PROTO(alGetFloatv), W, B)                              \
-  X(ALGETDOUBLEV, alGetDoublev, NJ_AL_PROTO(alGetDoublev), W, B)                           \
-  X(ALGETSTRING, alGetString, NJ_AL_PROTO(alGetString), W, B)                              \
-  X(ALGETBOOLEAN, alGetBoolean, NJ_AL_PROTO(alGetBoolean), W, B)                           \
-  X(ALGETINTEGER, alGetInteger, NJ_AL_PROTO(alGetInteger), W, B)                           \
-  X(ALGETFLOAT, alGetFloat, NJ_AL_PROTO(alGetFloat), W, B)                                 \
-  X(ALGETDOUBLE, alGetDouble, NJ_AL_PROTO(alGetDouble), W, B)                              \
-  X(ALGETERROR, alGetError, NJ_AL_PROTO(alGetError), W, C)                                 \
-  X(ALISEXTENSIONPRESENT, alIsExtensionPresent, NJ_AL_PROTO(alIsExtensionPresent), W, B)   \
-  X(ALGETPROCADDRESS, alGetProcAddress, NJ_AL_PROTO(alGetProcAddress), W, B)               \
-  X(ALGETENUMVALUE, alGetEnumValue, NJ_AL_PROTO(alGetEnumValue), W, B)                     \
-  X(ALLISTENERF, alListenerf, NJ_AL_PROTO(alListenerf), W, C)                              \
-  X(ALLISTENERI, alListeneri, NJ_AL_PROTO(alListeneri), W, B)                              \
-  X(ALLISTENER3F, alListener3f, NJ_AL_PROTO(alListener3f), W, B)                           \
-  X(ALLISTENERFV, alListenerfv, NJ_AL_PROTO(alListenerfv), W, C)                           \
-  X(ALGETLISTENERI, alGetListeneri, NJ_AL_PROTO(alGetListeneri), W, B)                     \
-  X(ALGETLISTENERF, alGetListenerf, NJ_AL_PROTO(alGetListenerf), W, B)                     \
-  X(ALGETLISTENERIV, alGetListeneriv, NJ_AL_PROTO(alGetListeneriv), L, B)                  \
-  X(ALGETLISTENERFV, alGetListenerfv, NJ_AL_PROTO(alGetListenerfv), W, B)                  \
-  X(ALGETLISTENER3F, alGetListener3f, NJ_AL_PROTO(alGetListener3f), W, B)                  \
-  X(ALGENSOURCES, alGenSources, NJ_AL_PROTO(alGenSources), W, C)                           \
-  X(ALDELETESOURCES, alDeleteSources, NJ_AL_PROTO(alDeleteSources), W, C)                  \
-  X(ALISSOURCE, alIsSource, NJ_AL_PROTO(alIsSource), W, B)                                 \
-  X(ALSOURCEI, alSourcei, NJ_AL_PROTO(alSourcei), W, C)                                    \
-  X(ALSOURCEF, alSourcef, NJ_AL_PROTO(alSourcef), W, C)                                    \
-  X(ALSOURCE3F, alSource3f, NJ_AL_PROTO(alSource3f), W, B)                                 \
-  X(ALSOURCEFV, alSourcefv, NJ_AL_PROTO(alSourcefv), W, B)                                 \
-  X(ALGETSOURCEI, alGetSourcei, NJ_AL_PROTO(alGetSourcei), W, B)                           \
-  X(ALGETSOURCEIV, alGetSourceiv, NJ_AL_PROTO(alGetSourceiv), L, B)                        \
-  X(ALGETSOURCEF, alGetSourcef, NJ_AL_PROTO(alGetSourcef), W, B)                           \
-  X(ALGETSOURCEFV, alGetSourcefv, NJ_AL_PROTO(alGetSourcefv), W, B)                        \
-  X(ALSOURCEPLAYV, alSourcePlayv, NJ_AL_PROTO(alSourcePlayv), W, B)                        \
-  X(ALSOURCESTOPV, alSourceStopv, NJ_AL_PROTO(alSourceStopv), W, B)                        \
-  X(ALSOURCEREWINDV, alSourceRewindv, NJ_AL_PROTO(alSourceRewindv), W, B)                  \
-  X(ALSOURCEPAUSEV, alSourcePausev, NJ_AL_PROTO(alSourcePausev), W, B)                     \
-  X(ALSOURCEPLAY, alSourcePlay, NJ_AL_PROTO(alSourcePlay), W, C)                           \
-  X(ALSOURCEPAUSE, alSourcePause, NJ_AL_PROTO(alSourcePause), W, B)                        \
-  X(ALSOURCEREWIND, alSourceRewind, NJ_AL_PROTO(alSourceRewind), W, B)                     \
-  X(ALSOURCESTOP, alSourceStop, NJ_AL_PROTO(alSourceStop), W, C)                           \
-  X(ALGENBUFFERS, alGenBuffers, NJ_AL_PROTO(alGenBuffers), W, C)                           \
-  X(ALDELETEBUFFERS, alDeleteBuffers, NJ_AL_PROTO(alDeleteBuffers), W, C)                  \
-  X(ALISBUFFER, alIsBuffer, NJ_AL_PROTO(alIsBuffer), W, B)                                 \
-  X(ALBUFFERDATA, alBufferData, NJ_AL_PROTO(alBufferData), W, C)                           \
-  X(ALGETBUFFERI, alGetBufferi, NJ_AL_PROTO(alGetBufferi), W, B)                           \
-  X(ALGETBUFFERF, alGetBufferf, NJ_AL_PROTO(alGetBufferf), W, B)                           \
-  X(ALGETBUFFERIV, alGetBufferiv, NJ_AL_PROTO(alGetBufferiv), L, B)                        \
-  X(ALGETBUFFERFV, alGetBufferfv, NJ_AL_PROTO(alGetBufferfv), L, B)                        \
-  X(ALGENENVIRONMENTIASIG, alGenEnvironmentIASIG, ALGENENVIRONMENTIASIG_PROC, L, B)        \
-  X(ALDELETEENVIRONMENTIASIG, alDeleteEnvironmentIASIG, ALDELETEENVIRONMENTIASIG_PROC, L, B) \
-  X(ALISENVIRONMENTIASIG, alIsEnvironmentIASIG, ALISENVIRONMENTIASIG_PROC, L, B)           \
-  X(ALENVIRONMENTIIASIG, alEnvironmentiIASIG, ALENVIRONMENTIIASIG_PROC, L, B)              \
-  X(ALENVIRONMENTFIASIG, alEnvironmentfIASIG, ALENVIRONMENTFIASIG_PROC, L, B)              \
-  X(ALSOURCEQUEUEBUFFERS, alSourceQueueBuffers, NJ_AL_PROTO(alSourceQueueBuffers), W, B)   \
-  X(ALSOURCEUNQUEUEBUFFERS, alSourceUnqueueBuffers, NJ_AL_PROTO(alSourceUnqueueBuffers), W, B) \
-  X(ALQUEUEI, alQueuei, ALQUEUEI_PROC, L, B)                                               \
-  X(ALDOPPLERFACTOR, alDopplerFactor, NJ_AL_PROTO(alDopplerFactor), W, B)                  \
-  X(ALDOPPLERVELOCITY, alDopplerVelocity, NJ_AL_PROTO(alDopplerVelocity), W, B)            \
-  X(ALDISTANCEMODEL, alDistanceModel, NJ_AL_PROTO(alDistanceModel), W, B)                  \
-  X(ALCCREATECONTEXT, alcCreateContext, NJ_AL_PROTO(alcCreateContext), W, C)               \
-  X(ALCMAKECONTEXTCURRENT, alcMakeContextCurrent, NJ_AL_PROTO(alcMakeContextCurrent), W, C) \
-  X(ALCPROCESSCONTEXT, alcProcessContext, NJ_AL_PROTO(alcProcessContext), W, B)            \
-  X(ALCSUSPENDCONTEXT, alcSuspendContext, NJ_AL_PROTO(alcSuspendContext), W, B)            \
-  X(ALCDESTROYCONTEXT, alcDestroyContext, NJ_AL_PROTO(alcDestroyContext), W, C)            \
-  X(ALCGETERROR, alcGetError, NJ_AL_PROTO(alcGetError), W, C)                              \
-  X(ALCGETCURRENTCONTEXT, alcGetCurrentContext, NJ_AL_PROTO(alcGetCurrentContext), W, C)   \
-  X(ALCOPENDEVICE, alcOpenDevice, NJ_AL_PROTO(alcOpenDevice), W, C)                        \
-  X(ALCCLOSEDEVICE, alcCloseDevice, NJ_AL_PROTO(alcCloseDevice), W, C)                     \
-  X(ALCISEXTENSIONPRESENT, alcIsExtensionPresent, NJ_AL_PROTO(alcIsExtensionPresent), W, B) \
-  X(ALCGETENUMVALUE, alcGetEnumValue, NJ_AL_PROTO(alcGetEnumValue), W, B)                  \
-  X(ALCGETCONTEXTSDEVICE, alcGetContextsDevice, NJ_AL_PROTO(alcGetContextsDevice), W, C)   \
-  X(ALCGETSTRING, alcGetString, NJ_AL_PROTO(alcGetString), W, B)                           \
-  X(ALCGETINTEGERV, alcGetIntegerv, NJ_AL_PROTO(alcGetIntegerv), W, B)
-
-#define NJ_AL_DECLARE(var, name, type, platform, use) extern type var;
+#define NJ_AL_DECLARE(name, VARIABLE, used, platform) extern decltype(&::name) VARIABLE;
 NJ_AL_ENTRY_POINTS(NJ_AL_DECLARE)
 #undef NJ_AL_DECLARE
 

@@ -1,8 +1,6 @@
 #include "kivsoundsystem/vorbis.h"
 
-#include <initializer_list>
 #include <string>
-#include <utility>
 
 #include "kivutils/base.h"
 #include "kivutils/logger.h"
@@ -12,9 +10,9 @@
 namespace vorbis {
 
 void* VLIB = nullptr;
-V_OPEN_PROC V_OPEN = nullptr;
-V_CLOSE_PROC V_CLOSE = nullptr;
-V_SIZE_PROC V_SIZE = nullptr;
+#define NIGHTJAR_VORBIS_DEFINE(result, name, params, VARIABLE) result(*VARIABLE) params = nullptr;
+NIGHTJAR_VORBIS_ENTRY_POINTS(NIGHTJAR_VORBIS_DEFINE)
+#undef NIGHTJAR_VORBIS_DEFINE
 
 POGGFILE OGGLOAD(std::string_view NAME) {
   if (V_OPEN == nullptr) return nullptr;
@@ -39,18 +37,15 @@ void SYSVORBISINIT() {
     kivutils::MSGBOX("Ogg Vorbis decoder not found. Please reinstall this software.");
   }
   logger::LOG("[vorbis] lib loaded.");
-  V_OPEN = reinterpret_cast<V_OPEN_PROC>(kivutils::DLGETPROC(VLIB, "v_open"));
-  V_CLOSE = reinterpret_cast<V_CLOSE_PROC>(kivutils::DLGETPROC(VLIB, "v_close"));
-  V_SIZE = reinterpret_cast<V_SIZE_PROC>(kivutils::DLGETPROC(VLIB, "v_size"));
+#define NIGHTJAR_VORBIS_BIND(result, name, params, VARIABLE) kivutils::bind_entry_point(VLIB, VARIABLE, #name);
+  NIGHTJAR_VORBIS_ENTRY_POINTS(NIGHTJAR_VORBIS_BIND)
+#undef NIGHTJAR_VORBIS_BIND
   // A module without one of them would crash the player at its first call.
   std::string missing;
-  for (auto [name, bound] : {std::pair{"v_open", V_OPEN != nullptr},
-                             std::pair{"v_close", V_CLOSE != nullptr},
-                             std::pair{"v_size", V_SIZE != nullptr}}) {
-    if (bound) continue;
-    if (!missing.empty()) missing += ", ";
-    missing += name;
-  }
+#define NIGHTJAR_VORBIS_MISSING(result, name, params, VARIABLE) \
+  if (VARIABLE == nullptr) missing += std::string(missing.empty() ? "" : ", ") + #name;
+  NIGHTJAR_VORBIS_ENTRY_POINTS(NIGHTJAR_VORBIS_MISSING)
+#undef NIGHTJAR_VORBIS_MISSING
   if (!missing.empty()) {
     kivutils::MSGBOX("Ogg Vorbis decoder lacks " + missing + ". Please reinstall this software.");
   }
@@ -60,9 +55,9 @@ void SYSVORBISDONE() {
   if (VLIB == nullptr) return;
   kivutils::DLCLOSE(VLIB);
   VLIB = nullptr;
-  V_OPEN = nullptr;
-  V_CLOSE = nullptr;
-  V_SIZE = nullptr;
+#define NIGHTJAR_VORBIS_FORGET(result, name, params, VARIABLE) VARIABLE = nullptr;
+  NIGHTJAR_VORBIS_ENTRY_POINTS(NIGHTJAR_VORBIS_FORGET)
+#undef NIGHTJAR_VORBIS_FORGET
 }
 
 void startup() {

@@ -211,6 +211,8 @@ void resume_fault_watchdog() {
   if (report_under_way) arm_fault_watchdog(FAULT_WATCHDOG_SECONDS);
 }
 
+bool fault_report_under_way() { return report_under_way; }
+
 void MYERRORPROC(int32_t ERRNO, void* ADDRESS, void* FRAME) {
   if (!begin_fault_report()) end_fault_at_once();
   void* frames[BACKTRACE_MAX_FRAMES];

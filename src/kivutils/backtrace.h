@@ -69,6 +69,8 @@ void end_off_the_main_thread();
 // count against the watchdog. Nothing happens outside a fault report.
 void pause_fault_watchdog();
 void resume_fault_watchdog();
+// True from the start of a report to the end of the program.
+bool fault_report_under_way();
 
 // ---- provided by the platform file (backtrace_posix.cpp, backtrace_win32.cpp)
 void install_fault_handlers();

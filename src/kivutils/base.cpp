@@ -14,17 +14,11 @@
 namespace kivutils {
 
 void* BASELIB = nullptr;
-DLOPEN_PROC DLOPEN = nullptr;
-DLGETPROC_PROC DLGETPROC = nullptr;
-DLCLOSE_PROC DLCLOSE = nullptr;
-DBGINIT_PROC DBGINIT = nullptr;
-DBGLOG_PROC DBGLOG = nullptr;
 
-GETTIME_PROC GETTIME = nullptr;
-SETADJUST_PROC SETADJUST = nullptr;
-RESETTIMER_PROC RESETTIMER = nullptr;
-PAUSETIMER_PROC PAUSETIMER = nullptr;
-SHIFTTIMER_PROC SHIFTTIMER = nullptr;
+#define NIGHTJAR_BASE_DEFINE(result, name, params, VARIABLE, when) \
+  NIGHTJAR_BASE_IN_PROGRAM_##when(result(*VARIABLE) params = nullptr;)
+NIGHTJAR_BASE_ENTRY_POINTS(NIGHTJAR_BASE_DEFINE)
+#undef NIGHTJAR_BASE_DEFINE
 
 namespace {
 
@@ -51,7 +45,7 @@ bool batch_from_environment() {
   std::exit(1);
 }
 #else
-// 257: lazy binding, global symbols (the other modules may look into Base).
+// 257: lazy binding, global symbols.
 constexpr int BASE_OPEN_FLAGS = RTLD_LAZY | RTLD_GLOBAL;
 void* open_base_module() { return dlopen("./Modules/Base.so", BASE_OPEN_FLAGS); }
 void* base_symbol(const char* name) { return dlsym(BASELIB, name); }
@@ -62,9 +56,18 @@ void* base_symbol(const char* name) { return dlsym(BASELIB, name); }
 }
 #endif
 
-template <class Proc>
-void bind_base(Proc& proc, const char* name) {
-  proc = reinterpret_cast<Proc>(base_symbol(name));
+void* clock_symbol(const char* name) { return DLGETPROC(BASELIB, name); }
+
+enum class BindWhen { LOAD, CLOCK, WM };
+
+// Binds the program's variables of the rows bound at `when`, in list order.
+void bind_base(BindWhen when, void* (*lookup)(const char* name)) {
+#define NIGHTJAR_BASE_BIND(result, name, params, VARIABLE, row_when)       \
+  NIGHTJAR_BASE_IN_PROGRAM_##row_when(if (BindWhen::row_when == when) {   \
+    VARIABLE = reinterpret_cast<result(*) params>(lookup(#name));          \
+  })
+  NIGHTJAR_BASE_ENTRY_POINTS(NIGHTJAR_BASE_BIND)
+#undef NIGHTJAR_BASE_BIND
 }
 
 }  // namespace
@@ -72,11 +75,7 @@ void bind_base(Proc& proc, const char* name) {
 void BASEINIT() {
   BASELIB = open_base_module();
   if (!BASELIB) base_missing();
-  bind_base(DLOPEN, "dlOpen");
-  bind_base(DLGETPROC, "dlGetProc");
-  bind_base(DLCLOSE, "dlClose");
-  bind_base(DBGINIT, "dbgInit");
-  bind_base(DBGLOG, "dbgLog");
+  bind_base(BindWhen::LOAD, base_symbol);
   logger::LOGINIT();
 }
 
@@ -84,13 +83,20 @@ void SYSUNLOADBASE() {}
 
 void SYSTIMERINIT() {
   logger::LOG("[timer] loading functions...");
-  GETTIME = reinterpret_cast<GETTIME_PROC>(DLGETPROC(BASELIB, "GetTime"));
-  SETADJUST = reinterpret_cast<SETADJUST_PROC>(DLGETPROC(BASELIB, "SetAdjust"));
-  RESETTIMER = reinterpret_cast<RESETTIMER_PROC>(DLGETPROC(BASELIB, "ResetTimer"));
-  PAUSETIMER = reinterpret_cast<PAUSETIMER_PROC>(DLGETPROC(BASELIB, "PauseTimer"));
-  SHIFTTIMER = reinterpret_cast<SHIFTTIMER_PROC>(DLGETPROC(BASELIB, "ShiftTimer"));
+  bind_base(BindWhen::CLOCK, clock_symbol);
   RESETTIMER();
   logger::LOG("[timer] done.");
+}
+
+// Straight from the module, not through dlGetProc: the hand-over adds no
+// line to the log's look-up trace.
+nightjar_base::BASE_TABLE base_table() {
+  nightjar_base::BASE_TABLE table;
+#define NIGHTJAR_BASE_TABLE_BIND(result, name, params, VARIABLE, when) \
+  table.name = reinterpret_cast<result(*) params>(base_symbol(#name));
+  NIGHTJAR_BASE_ENTRY_POINTS(NIGHTJAR_BASE_TABLE_BIND)
+#undef NIGHTJAR_BASE_TABLE_BIND
+  return table;
 }
 
 }  // namespace kivutils

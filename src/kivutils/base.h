@@ -4,20 +4,21 @@
 
 #include <cstdint>
 
+#include "modules/base/base_api.h"
+
 namespace kivutils {
 
-using DLOPEN_PROC = void* (*)(const char* name);
-using DLGETPROC_PROC = void* (*)(void* handle, const char* name);
-using DLCLOSE_PROC = int32_t (*)(void* handle);
-using DBGINIT_PROC = void (*)(const char* file, int32_t console);
-using DBGLOG_PROC = void (*)(const char* text);
+// The program's variables of the LOAD and CLOCK rows of the Base list; the
+// WM rows only pass through to the window-manager module (base_table).
+#define NIGHTJAR_BASE_IN_PROGRAM_LOAD(...) __VA_ARGS__
+#define NIGHTJAR_BASE_IN_PROGRAM_CLOCK(...) __VA_ARGS__
+#define NIGHTJAR_BASE_IN_PROGRAM_WM(...)
+#define NIGHTJAR_BASE_DECLARE(result, name, params, VARIABLE, when) \
+  NIGHTJAR_BASE_IN_PROGRAM_##when(extern result(*VARIABLE) params;)
+NIGHTJAR_BASE_ENTRY_POINTS(NIGHTJAR_BASE_DECLARE)
+#undef NIGHTJAR_BASE_DECLARE
 
 extern void* BASELIB;  // the platform handle of the Base module
-extern DLOPEN_PROC DLOPEN;
-extern DLGETPROC_PROC DLGETPROC;
-extern DLCLOSE_PROC DLCLOSE;
-extern DBGINIT_PROC DBGINIT;
-extern DBGLOG_PROC DBGLOG;
 
 // Opens "./Modules/Base.so", binds its entry points and starts the log.
 // Without the module it prints "Error during Base lib initialization." and
@@ -26,20 +27,18 @@ void BASEINIT();
 // Exit slot 0: the Base module stays loaded until the process ends.
 void SYSUNLOADBASE();
 
-// The clock, bound from the Base module in start slot 10.
-using GETTIME_PROC = int32_t (*)();
-using SETADJUST_PROC = void (*)(int32_t step_us);
-using RESETTIMER_PROC = void (*)();
-using PAUSETIMER_PROC = void (*)();
-
-extern GETTIME_PROC GETTIME;          // ms since the last RESETTIMER
-extern SETADJUST_PROC SETADJUST;      // 0: wall clock; n>0: stepped clock, n us a step
-extern RESETTIMER_PROC RESETTIMER;    // restart the clock at 0
-extern PAUSETIMER_PROC PAUSETIMER;    // toggles pause
-// Moves the reading by n microseconds; bound when the Base module has it.
-using SHIFTTIMER_PROC = void (*)(int32_t us);
-extern SHIFTTIMER_PROC SHIFTTIMER;
-
+// The clock (GETTIME, SETADJUST, RESETTIMER, PAUSETIMER, SHIFTTIMER), bound
+// from the Base module in start slot 10; SHIFTTIMER may stay null.
 void SYSTIMERINIT();
+
+// Binds `proc` to the entry point NAME of the library LIB through the Base
+// module's loader; null when LIB lacks it.
+template <class Proc>
+void bind_entry_point(void* lib, Proc& proc, const char* name) {
+  proc = reinterpret_cast<Proc>(DLGETPROC(lib, name));
+}
+
+// Every Base entry point, looked up now, for the window-manager module.
+nightjar_base::BASE_TABLE base_table();
 
 }  // namespace kivutils

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "kivutils/backtrace.h"
+#include "kivutils/fatal.h"
+#include "kivutils/sys.h"
 
 namespace kivutils {
 
@@ -21,6 +23,18 @@ namespace {
 
 std::vector<std::string> program_args;
 
+// Every file open through these operations, so that a harness that took
+// control back from a fatal road can close what the interrupted code left
+// open (fatal.h). The program only ever opens them on its main thread.
+std::vector<std::FILE*> open_files;
+
+std::FILE* remember(std::FILE* f) {
+  if (f) open_files.push_back(f);
+  return f;
+}
+
+void forget(std::FILE* f) { std::erase(open_files, f); }
+
 int32_t open_error_code(int err) {
   switch (err) {
     case ENOENT: return RTE_FILE_NOT_FOUND;
@@ -30,6 +44,7 @@ int32_t open_error_code(int err) {
 }
 
 [[noreturn]] __attribute__((noinline)) void raise_at(int32_t code, void* address, void* frame) {
+  offer_fatal_end({RUNTIME_ERROR_MESSAGE, EXIT_CODE_RUNTIME_ERROR, code});
   MYERRORPROC(code, address, frame);
 }
 
@@ -61,6 +76,7 @@ bool rt_reset_try(RtFile& f, std::string_view name) {
   f.handle = std::fopen(f.name.c_str(), FILEMODE == 0 ? "rb" : "r+b");
   // A read/write open of a read-only file still serves reading.
   if (!f.handle && FILEMODE != 0) f.handle = std::fopen(f.name.c_str(), "rb");
+  remember(f.handle);
   return f.handle != nullptr;
 }
 
@@ -70,7 +86,7 @@ void rt_reset(RtFile& f, std::string_view name) {
 
 bool rt_rewrite_try(RtFile& f, std::string_view name) {
   f.name = std::string(name);
-  f.handle = std::fopen(f.name.c_str(), "wb");
+  f.handle = remember(std::fopen(f.name.c_str(), "wb"));
   return f.handle != nullptr;
 }
 
@@ -150,9 +166,15 @@ bool rt_eof(RtFile& f) {
 
 void rt_close(RtFile& f) {
   if (!f.handle) return;
+  forget(f.handle);
   const bool failed = std::fclose(f.handle) != 0;
   f.handle = nullptr;
   if (failed) run_error(RTE_DISK_WRITE_ERROR);
+}
+
+void close_files_left_open() {
+  for (std::FILE* f : open_files) std::fclose(f);
+  open_files.clear();
 }
 
 bool file_exists(std::string_view name) {

@@ -11,54 +11,17 @@ namespace kivutils {
 
 void* TXLIB = nullptr;
 
-int32_t (*TXGETRESULT)() = nullptr;
-uint32_t (*TXGETVERSION)() = nullptr;
-void (*TXFREE)(PXBITMAP) = nullptr;
-int32_t (*TXGETDEPTH)(PXBITMAP) = nullptr;
-PXBITMAP (*TXDUP)(PXBITMAP) = nullptr;
-PXBITMAP (*TX24TO32)(PXBITMAP) = nullptr;
-PXBITMAP (*TX24TO8)(PXBITMAP) = nullptr;
-int32_t (*TXINTENSITY)(PXBITMAP) = nullptr;
-int32_t (*TXSETBYTEORDER)(int32_t) = nullptr;
-int32_t (*TXSETVERBOSE)(int32_t) = nullptr;
-int32_t (*TXSETQUALITY)(int32_t) = nullptr;
-int32_t (*TXHFLIP)(PXBITMAP) = nullptr;
-int32_t (*TXBGR2RGB)(PXBITMAP) = nullptr;
-int32_t (*TXINIT_)(PXFUNCTIONS) = nullptr;
-PXBITMAP (*TXLOAD_)(const char*) = nullptr;
-int32_t (*TXSAVE_)(const char*, PXBITMAP) = nullptr;
-
-namespace {
-
-constexpr uint32_t TL_VERSION = 4;
-
-template <class Proc>
-void bind_tl(Proc& proc, const char* name) {
-  proc = reinterpret_cast<Proc>(DLGETPROC(TXLIB, name));
-}
-
-}  // namespace
+#define NIGHTJAR_TL_DEFINE(result, name, params, VARIABLE) result(*VARIABLE) params = nullptr;
+NIGHTJAR_TL_ENTRY_POINTS(NIGHTJAR_TL_DEFINE)
+#undef NIGHTJAR_TL_DEFINE
 
 void TXLOADLIB() {
   TXLIB = DLOPEN("TL");
   if (!TXLIB) MSGBOX("Velvet textura loader not found. Please reinstall this software.");
   logger::LOG("[kivtl] lib loaded.");
-  bind_tl(TXGETRESULT, "txGetResult");
-  bind_tl(TXGETVERSION, "txGetVersion");
-  bind_tl(TXFREE, "txFree");
-  bind_tl(TXGETDEPTH, "txGetDepth");
-  bind_tl(TXDUP, "txDup");
-  bind_tl(TX24TO32, "tx24to32");
-  bind_tl(TX24TO8, "tx24to8");
-  bind_tl(TXINTENSITY, "txIntensity");
-  bind_tl(TXSETBYTEORDER, "txSetByteOrder");
-  bind_tl(TXSETVERBOSE, "txSetVerbose");
-  bind_tl(TXSETQUALITY, "txSetQuality");
-  bind_tl(TXHFLIP, "txHFlip");
-  bind_tl(TXBGR2RGB, "txBGR2RGB");
-  bind_tl(TXINIT_, "txInit");
-  bind_tl(TXLOAD_, "txLoad");
-  bind_tl(TXSAVE_, "txSave");
+#define NIGHTJAR_TL_BIND(result, name, params, VARIABLE) bind_entry_point(TXLIB, VARIABLE, #name);
+  NIGHTJAR_TL_ENTRY_POINTS(NIGHTJAR_TL_BIND)
+#undef NIGHTJAR_TL_BIND
 }
 
 int32_t TXINIT(PXFUNCTIONS ST) {
@@ -66,7 +29,7 @@ int32_t TXINIT(PXFUNCTIONS ST) {
   // A module without the version or init entry points cannot be of our version.
   const int32_t result = TXINIT_ ? TXINIT_(ST) : TXWRONGBITMAPFORMAT;
   const uint32_t version = TXGETVERSION ? TXGETVERSION() : 0;
-  if (version != TL_VERSION) {
+  if (version != TXVERSION) {
     MSGBOX("!!! Velvet Vuvivez Loader version mismatch, detected version 0." +
            int_to_str(version) + ", but i need 0.4 !!!");
   }

@@ -4,61 +4,31 @@
 #include <cstdint>
 #include <string_view>
 
+#include "modules/tl/tl_api.h"
+
 namespace kivutils {
 
-// A decoded image as the module returns it; the module owns it (txFree).
-struct TXBITMAP {
-  int32_t WIDTH;
-  int32_t HEIGHT;
-  int32_t BPP;  // 32: RGBA, anything else RGB with BPP/8 bytes per pixel
-  int32_t IMAGESIZE;
-  int32_t ALPHA;
-  uint8_t* PALETTE;
-  uint8_t* IMAGE;
-};
+// The records the module hands over (tl_api.h).
+using TXBITMAP = tl::TXBITMAP;
 using PXBITMAP = TXBITMAP*;
-
-// Optional file-access callbacks; the program never supplies them.
-struct TXFUNCTIONS {
-  void* OPEN;
-  void* READ;
-  void* FSIZE;
-  void* FEXIST;
-};
+using TXFUNCTIONS = tl::TXFUNCTIONS;
 using PXFUNCTIONS = TXFUNCTIONS*;
 
-inline constexpr int32_t TXNORMAL = 0, TXHALF = 1, TXQUATER = 2;
+// The quality levels, result codes and version (TXNORMAL, TXOK,
+// TXFILENOTFOUND, ..., TXVERSION) are the module's own (tl_api.h).
+using namespace ::tl;
 inline constexpr int32_t TXRGB = 0, TXBGR = 1, TXYUV = 2;
 inline constexpr int32_t TXRED = 0, TXGREEN = 1, TXBLUE = 2, TXALPHA = 3;
-inline constexpr int32_t TXNOERROR = 0, TXOK = 0;
-inline constexpr int32_t TXFILENOTFOUND = -1000;
-inline constexpr int32_t TXNOTENOUGHMEMORY = -1001;
-inline constexpr int32_t TXFILENOTOPEN = -1002;
-inline constexpr int32_t TXFILEREADERROR = -1003;
-inline constexpr int32_t TXUNKNOWINPUTFORMAT = -1004;
-inline constexpr int32_t TXBITMAPNOTFOUND = -1005;
-inline constexpr int32_t TXFILEISTOSMALL = -1006;
-inline constexpr int32_t TXERRORALPHACHANNELMERGING = -1007;
-inline constexpr int32_t TXWRONGBITMAPFORMAT = -1008;
+inline constexpr int32_t TXNOERROR = 0;
 
 extern void* TXLIB;  // null while not open
 
-extern int32_t (*TXGETRESULT)();
-extern uint32_t (*TXGETVERSION)();
-extern void (*TXFREE)(PXBITMAP);
-extern int32_t (*TXGETDEPTH)(PXBITMAP);
-extern PXBITMAP (*TXDUP)(PXBITMAP);
-extern PXBITMAP (*TX24TO32)(PXBITMAP);
-extern PXBITMAP (*TX24TO8)(PXBITMAP);
-extern int32_t (*TXINTENSITY)(PXBITMAP);
-extern int32_t (*TXSETBYTEORDER)(int32_t);
-extern int32_t (*TXSETVERBOSE)(int32_t);
-extern int32_t (*TXSETQUALITY)(int32_t);
-extern int32_t (*TXHFLIP)(PXBITMAP);
-extern int32_t (*TXBGR2RGB)(PXBITMAP);
-extern int32_t (*TXINIT_)(PXFUNCTIONS);  // "txInit"
-extern PXBITMAP (*TXLOAD_)(const char*);  // "txLoad"
-extern int32_t (*TXSAVE_)(const char*, PXBITMAP);  // "txSave"
+// One function variable per row of the module's list (tl_api.h), null until
+// bound: TXINIT_, TXLOAD_ and TXSAVE_ are called only by TXINIT/TXREAD,
+// TXLOAD and TXSAVE.
+#define NIGHTJAR_TL_DECLARE(result, name, params, VARIABLE) extern result(*VARIABLE) params;
+NIGHTJAR_TL_ENTRY_POINTS(NIGHTJAR_TL_DECLARE)
+#undef NIGHTJAR_TL_DECLARE
 
 void TXLOADLIB();
 int32_t TXINIT(PXFUNCTIONS ST);

@@ -6,47 +6,20 @@
 #include "kivutils/backtrace.h"
 #include "kivutils/base.h"
 #include "kivutils/exit_signals.h"
+#include "kivutils/fatal.h"
 #include "kivutils/logger.h"
 #include "kivutils/sys.h"
 
 namespace kivutils {
 
 void* WMLIB = nullptr;
-WM_INT_PROC WMPREINIT = nullptr;
-WM_TEXT_PROC WMINIT = nullptr;
-WM_INT_PROC WMDONE = nullptr;
-WM_INT_PROC WMUNLOAD = nullptr;
-WM_INT_PROC WMGETWIDTH = nullptr;
-WM_INT_PROC WMGETHEIGHT = nullptr;
-WM_INT_PROC WMGETDEPTH = nullptr;
-WM_INT_PROC WMGETFREQUENCY = nullptr;
-WM_KEYTABLE_PROC WMGETKEYTABLE = nullptr;
-WM_INT_PROC WMEXITREQUEST = nullptr;
-WM_INT_PROC WMGETMEMORYSIZE = nullptr;
-WM_INT_PROC WMDIRECTRENDERING = nullptr;
-WM_TEXT_PROC WMSETTITLE_ = nullptr;
-WM_INT_PROC WMUPDATE = nullptr;
-WM_HANDLE_PROC WMGETGLHANDLER = nullptr;
-WM_INT_PROC WMGETNOSOUND = nullptr;
-WM_INT_PROC WMGETFULLSCREEN = nullptr;
-WM_INT_PROC WMGETQUALITY = nullptr;
-WM_TEXT_PROC MSGBOX_ = nullptr;
-WM_INT_PROC WMGETSTART = nullptr;
-WM_INT_PROC WMGETLOOPSTART = nullptr;
-WM_INT_PROC WMGETLOOPEND = nullptr;
-WM_INT_PROC WMGETAVOFFSET = nullptr;
-WM_INT_PROC WMGETAVSYNC = nullptr;
-WM_STRING_PROC WMGETSETTINGSERROR = nullptr;
-WM_INT_PROC WMCAPTUREFAILED = nullptr;
+#define NIGHTJAR_WM_DEFINE(result, name, params, VARIABLE) result(*VARIABLE) params = nullptr;
+NIGHTJAR_WM_ENTRY_POINTS(NIGHTJAR_WM_DEFINE)
+#undef NIGHTJAR_WM_DEFINE
 
 uint8_t* WMKEYTABLE = nullptr;
 
 namespace {
-
-template <class Proc>
-void bind_wm(Proc& proc, const char* name) {
-  proc = reinterpret_cast<Proc>(DLGETPROC(WMLIB, name));
-}
 
 [[noreturn]] void wm_failed(const char* text) {
   logger::LOG(text);
@@ -61,32 +34,14 @@ void bind_wm(Proc& proc, const char* name) {
 void SYSWMINIT() {
   WMLIB = DLOPEN("WM");
   if (!WMLIB) wm_failed("WM not loaded, please reinstall this software.");
-  bind_wm(WMPREINIT, "wmPreInit");
-  bind_wm(WMINIT, "wmInit");
-  bind_wm(WMDONE, "wmDone");
-  bind_wm(WMUNLOAD, "wmUnLoad");
-  bind_wm(WMGETWIDTH, "wmGetWidth");
-  bind_wm(WMGETHEIGHT, "wmGetHeight");
-  bind_wm(WMGETDEPTH, "wmGetDepth");
-  bind_wm(WMGETFREQUENCY, "wmGetFrequency");
-  bind_wm(WMGETKEYTABLE, "wmGetKeyTable");
-  bind_wm(WMEXITREQUEST, "wmExitRequest");
-  bind_wm(WMGETMEMORYSIZE, "wmGetMemorySize");
-  bind_wm(WMDIRECTRENDERING, "wmDirectRendering");
-  bind_wm(WMSETTITLE_, "wmSetTitle");
-  bind_wm(WMUPDATE, "wmUpdate");
-  bind_wm(WMGETGLHANDLER, "wmGetGLHandler");
-  bind_wm(WMGETNOSOUND, "wmGetNoSound");
-  bind_wm(WMGETFULLSCREEN, "wmGetFullscreen");
-  bind_wm(WMGETQUALITY, "wmGetQuality");
-  bind_wm(MSGBOX_, "MsgBox");
-  bind_wm(WMGETSTART, "wmGetStart");
-  bind_wm(WMGETLOOPSTART, "wmGetLoopStart");
-  bind_wm(WMGETLOOPEND, "wmGetLoopEnd");
-  bind_wm(WMGETAVOFFSET, "wmGetAVOffset");
-  bind_wm(WMGETAVSYNC, "wmGetAVSync");
-  bind_wm(WMGETSETTINGSERROR, "wmGetSettingsError");
-  bind_wm(WMCAPTUREFAILED, "wmCaptureFailed");
+#define NIGHTJAR_WM_BIND(result, name, params, VARIABLE) bind_entry_point(WMLIB, VARIABLE, #name);
+  NIGHTJAR_WM_ENTRY_POINTS(NIGHTJAR_WM_BIND)
+#undef NIGHTJAR_WM_BIND
+  // WM steps and sets the clock and writes to the log through Base itself.
+  if (WMSETBASE) {
+    const nightjar_base::BASE_TABLE base = base_table();
+    WMSETBASE(&base);
+  }
   // A module that lacks its entry points is as unusable as a missing one.
   if (!WMPREINIT || !WMGETKEYTABLE || WMPREINIT() == 1) {
     wm_failed("Error during WM initialization.");
@@ -109,6 +64,8 @@ void SYSWMDONE() {
 void MSGBOX(std::string_view STR) { end_with_message(STR, EXIT_CODE_FATAL_MESSAGE); }
 
 void end_with_message(std::string_view text_view, int32_t exit_code) {
+  // A fault's report comes here from its own stack: no way back from there.
+  if (!fault_report_under_way()) offer_fatal_end({text_view, exit_code, 0});
   const std::string text(text_view);
   if (WMLIB && WMDONE) WMDONE();
   // After a fault: a person may take their time to read the box.

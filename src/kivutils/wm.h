@@ -5,51 +5,29 @@
 #include <cstdint>
 #include <string_view>
 
+#include "modules/wm/wm_api.h"
+
 namespace kivutils {
 
-using WM_INT_PROC = int32_t (*)();
-using WM_TEXT_PROC = int32_t (*)(const char* text);
-using WM_KEYTABLE_PROC = uint8_t* (*)();
-using WM_HANDLE_PROC = void* (*)();
-using WM_STRING_PROC = const char* (*)();
+// One function variable per row of the module's list (wm_api.h), null until
+// bound: WMINIT (1 = failure), WMSETTITLE_ ("wmSetTitle", called only by
+// WMSETTITLE), MSGBOX_ ("MsgBox", called only by MSGBOX). The rehearsal
+// settings (WMGETSTART ... WMGETAVSYNC) and the capture checks
+// (WMGETSETTINGSERROR, WMCAPTUREFAILED) stay null when the module lacks them.
+#define NIGHTJAR_WM_DECLARE(result, name, params, VARIABLE) extern result(*VARIABLE) params;
+NIGHTJAR_WM_ENTRY_POINTS(NIGHTJAR_WM_DECLARE)
+#undef NIGHTJAR_WM_DECLARE
 
 extern void* WMLIB;  // null until the module is opened
-extern WM_INT_PROC WMPREINIT;
-extern WM_TEXT_PROC WMINIT;  // 1 = failure
-extern WM_INT_PROC WMDONE;
-extern WM_INT_PROC WMUNLOAD;
-extern WM_INT_PROC WMGETWIDTH;
-extern WM_INT_PROC WMGETHEIGHT;
-extern WM_INT_PROC WMGETDEPTH;
-extern WM_INT_PROC WMGETFREQUENCY;
-extern WM_KEYTABLE_PROC WMGETKEYTABLE;
-extern WM_INT_PROC WMEXITREQUEST;
-extern WM_INT_PROC WMGETMEMORYSIZE;
-extern WM_INT_PROC WMDIRECTRENDERING;
-extern WM_TEXT_PROC WMSETTITLE_;  // "wmSetTitle", called only by WMSETTITLE
-extern WM_INT_PROC WMUPDATE;
-extern WM_HANDLE_PROC WMGETGLHANDLER;
-extern WM_INT_PROC WMGETNOSOUND;
-extern WM_INT_PROC WMGETFULLSCREEN;
-extern WM_INT_PROC WMGETQUALITY;
-extern WM_TEXT_PROC MSGBOX_;  // "MsgBox", called only by MSGBOX
-// Rehearsal settings, bound when the module has them (null otherwise).
-extern WM_INT_PROC WMGETSTART;      // ms the timeline starts at
-extern WM_INT_PROC WMGETLOOPSTART;  // ms, -1 without a loop
-extern WM_INT_PROC WMGETLOOPEND;    // ms, -1 without a loop
-extern WM_INT_PROC WMGETAVOFFSET;   // ms the picture comes after the sound
-extern WM_INT_PROC WMGETAVSYNC;     // 1: the clock follows the sound output
-// Capture checks, bound when the module has them (null otherwise).
-extern WM_STRING_PROC WMGETSETTINGSERROR;  // "" or why the settings ask for nothing
-extern WM_INT_PROC WMCAPTUREFAILED;        // 1 once a capture frame was not written
 
 // One byte per Windows virtual-key code, non-zero while pressed.
 extern uint8_t* WMKEYTABLE;
 inline constexpr int WMESCAPE = 27;
 
-// Start slot 2: opens "WM", binds it, pre-initialises it and takes the key
-// table; settings the module finds unusable end the program with
-// EXIT_CODE_BAD_SWITCH and the module's reason.
+// Start slot 2: opens "WM", binds it, hands it the Base module's entry
+// points, pre-initialises it and takes the key table; settings the module
+// finds unusable end the program with EXIT_CODE_BAD_SWITCH and the module's
+// reason.
 void SYSWMINIT();
 // Exit slot 2.
 void SYSWMDONE();

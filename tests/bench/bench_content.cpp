@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <iterator>
 
 #include "gl/gl.h"
 #include "kivmusicsync/kivmusicsync.h"
@@ -18,30 +19,26 @@
 #include "kivutils/kivutils.h"
 #include "main/includes/init.h"
 #include "main/includes/misc.h"
+#include "main/includes/timeline.h"
 
 namespace {
 
-struct Part {
-  const char* name;
-  int32_t start, length;  // ms on the timeline
-  void (*draw)(float T);
+// The benchmarks' names of the parts, in timeline order; where each part
+// lies and what draws it come from the timeline.
+constexpr const char* BENCH_NAMES[] = {
+    "part1_low_poly_1",  "part2_low_poly_2",  "part3_low_poly_3",     "part4_blending",
+    "part5_high_poly_1", "part6_high_poly_2", "part7_motion_capture", "part8_fillrate",
 };
+static_assert(std::size(BENCH_NAMES) == std::size(demo::TIMELINE));
 
-constexpr Part PARTS[] = {
-    {"part1_low_poly_1", 0, 29200, demo::PART1},     {"part2_low_poly_2", 29200, 26800, demo::PART2},
-    {"part3_low_poly_3", 56000, 47400, demo::PART3}, {"part4_blending", 103400, 14800, demo::PART4},
-    {"part5_high_poly_1", 118200, 43700, demo::PART5}, {"part6_high_poly_2", 161900, 43100, demo::PART6},
-    {"part7_motion_capture", 205000, 59000, demo::PART7}, {"part8_fillrate", 264000, 18000, demo::PART8},
-};
-
-void BM_Part(benchmark::State& state, const Part& part) {
+void BM_Part(benchmark::State& state, const demo::TimelinePart& part) {
   double t = 0;
   for (auto _ : state) {
     kivmusicsync::MSPROCESSMESSAGES(part.start + static_cast<int32_t>(t));
     part.draw(static_cast<float>(t));
     kivutils::WMUPDATE();
     t += 4 * 1000.0 / 60.0;
-    if (t >= part.length) t = 0;
+    if (t >= part.end - part.start) t = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -54,8 +51,8 @@ int main(int argc, char** argv) {
   demo::STARTUP();
   demo::LOADDATA();
   kivmusicsync::MSRESCALETIME(kivsoundsystem::SSMUSICLENGTH("Data/demo21.ogg"));
-  for (const Part& part : PARTS)
-    benchmark::RegisterBenchmark(part.name, BM_Part, part)->UseRealTime()->MinTime(6.0)->Unit(benchmark::kMillisecond);
+  for (std::size_t i = 0; i < std::size(demo::TIMELINE); ++i)
+    benchmark::RegisterBenchmark(BENCH_NAMES[i], BM_Part, demo::TIMELINE[i])->UseRealTime()->MinTime(6.0)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -10,7 +10,7 @@ set -euo pipefail
 
 source_dir=${1:?usage: capture_jobs_test.sh <source-folder> <build-folder>}
 build=$(cd "${2:?usage: capture_jobs_test.sh <source-folder> <build-folder>}" && pwd)
-script=$source_dir/capture.sh
+script=$source_dir/tools/capture/capture.sh
 for tool in ffmpeg ffprobe; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: skipped"; exit 77; }
 done
@@ -46,7 +46,7 @@ check "no work folder left behind" test -z "$(find "$work" -name '.capture-*')"
 if command -v parallel >/dev/null; then
   check "GNU parallel runs the ranges" \
     parallel --will-cite --sshlogin : --workdir "$source_dir" \
-    ./capture.sh --range {}/2 "${options[@]}" "$work/parallel" ::: 0 1
+    tools/capture/capture.sh --range {}/2 "${options[@]}" "$work/parallel" ::: 0 1
   check "and --join joins them" "$script" --join --lossless --build "$build" "$work/parallel" "$work/parallel.mkv"
   check "GNU parallel gives the frames of one process" same_frames "$work/one.mkv" "$work/parallel.mkv"
 else
@@ -55,7 +55,7 @@ fi
 
 for task in 1 0; do  # in any order
   check "Slurm array task $task" env SLURM_ARRAY_TASK_ID=$task SLURM_ARRAY_TASK_COUNT=2 SLURM_SUBMIT_DIR="$source_dir" \
-    bash "$source_dir/capture.slurm" "$work/slurm" "${options[@]}"
+    bash "$source_dir/tools/capture/capture.slurm" "$work/slurm" "${options[@]}"
 done
 check "the Slurm ranges join" "$script" --join --lossless --build "$build" "$work/slurm" "$work/slurm.mkv"
 check "Slurm gives the frames of one process" same_frames "$work/one.mkv" "$work/slurm.mkv"

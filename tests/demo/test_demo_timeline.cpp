@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "demo_run.h"
+#include "main/includes/parts.h"
 
 namespace nj::test {
 const DemoRun& timeline_run();
@@ -20,17 +21,15 @@ using nj::test::DemoRun;
 constexpr int FPS = 2;
 constexpr int STEP_MS = 1000 / FPS;
 
-struct PartRange {
-  const char* label;
-  int start, end;
-};
-const PartRange PARTS[] = {
-    {"Part 1 (low poly #1)    : ", 0, 29200},         {"Part 2 (low poly #2)    : ", 29200, 56000},
-    {"Part 3 (low poly #3)    : ", 56000, 103400},    {"Part 4 (blending)       : ", 103400, 118200},
-    {"Part 5 (high poly #1)   : ", 118200, 161900},   {"Part 6 (high poly #2)   : ", 161900, 205000},
-    {"Part 7 (motion capture) : ", 205000, 264000},   {"Part 8 (fillrate)       : ", 264000, 282000},
-};
-const double PART_SECONDS[] = {29.2, 26.8, 47.4, 14.8, 43.7, 43.1, 59.0, 18.0};
+using demo::DEMO_LENGTH_MS;
+using demo::PARTS;
+
+// A part's line of the report: its name padded to the longest, then ": ".
+std::string report_label(const demo::PartSpan& part) {
+  std::string label = part.name;
+  label.resize(24, ' ');
+  return label + ": ";
+}
 
 class Timeline : public ::testing::Test {
  protected:
@@ -47,7 +46,7 @@ class Timeline : public ::testing::Test {
   // Frames whose clock reading at the frame's start lies in [start, end).
   static int frames_in(int start, int end) {
     int count = 0;
-    for (int i = 0; i * STEP_MS < 282000; ++i) count += i * STEP_MS >= start && i * STEP_MS < end;
+    for (int i = 0; i * STEP_MS < DEMO_LENGTH_MS; ++i) count += i * STEP_MS >= start && i * STEP_MS < end;
     return count;
   }
 };
@@ -71,7 +70,7 @@ TEST_F(Timeline, EveryPartCountsExactlyTheFramesCapturedInItsRange) {
   }
   EXPECT_EQ(std::stoi(fields[first + 8]), captured);
   EXPECT_EQ(total, captured);
-  EXPECT_EQ(fields[first + 9], "282");
+  EXPECT_EQ(fields[first + 9], std::to_string(DEMO_LENGTH_MS / 1000));
   EXPECT_EQ(fields[0], "Linux");
 }
 
@@ -90,16 +89,17 @@ TEST_F(Timeline, ReportHasItsTwentySevenLines) {
   const std::size_t first = fields.size() - 10;
   for (int part = 0; part < 8; ++part) {
     char rate[32];
-    std::snprintf(rate, sizeof rate, "%.4f", std::stoi(fields[first + part]) / PART_SECONDS[part]);
-    EXPECT_EQ(lines[9 + part], std::string(PARTS[part].label) + rate + " fps");
+    std::snprintf(rate, sizeof rate, "%.4f", std::stoi(fields[first + part]) / demo::part_seconds(PARTS[part]));
+    EXPECT_EQ(lines[9 + part], report_label(PARTS[part]) + rate + " fps");
   }
   char overall[32];
-  std::snprintf(overall, sizeof overall, "%.4f", std::stoi(fields[first + 8]) / 282.0);
+  std::snprintf(overall, sizeof overall, "%.4f", std::stoi(fields[first + 8]) / demo::DEMO_SECONDS);
   EXPECT_EQ(lines[18], std::string("Overall                 : ") + overall + " fps");
   EXPECT_EQ(lines[20], "The program created a \"benchmarkresult.dat\", please send this dat file to");
   EXPECT_EQ(lines[21], "email: bench@nightjar.invalid. Do not send this txt file, we need only the dat.");
   EXPECT_EQ(lines[23], "The dat file contains the following data encoded:");
-  EXPECT_EQ(run->result.err, "Results: AVG.FPS : 2.00 Frames : " + fields[first + 8] + " Time : 282 secs.\n");
+  EXPECT_EQ(run->result.err, "Results: AVG.FPS : 2.00 Frames : " + fields[first + 8] + " Time : " +
+                             std::to_string(DEMO_LENGTH_MS / 1000) + " secs.\n");
 }
 
 TEST_F(Timeline, ResultRecordDecompressesToTheLengthPrefixedLine) {
@@ -128,9 +128,8 @@ TEST_F(Timeline, FrameTimesHaveARowPerFrameAndASummaryPerPart) {
   }
   // The same summary on the console and in the log.
   const std::string log = run->file("debug.log");
-  for (const PartRange& part : PARTS) {
-    std::string name = std::string(part.label).substr(0, std::string(part.label).find(" :"));
-    name.erase(name.find_last_not_of(' ') + 1);
+  for (const demo::PartSpan& part : PARTS) {
+    const std::string name = part.name;
     const std::regex row("(^|\\n)(\\[main\\] )?" + std::regex_replace(name, std::regex("[()#]"), "\\$&") +
                          " +[0-9]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+\\n");
     EXPECT_TRUE(std::regex_search(run->result.out, row)) << name << "\n" << run->result.out;

@@ -3,10 +3,10 @@
 # capture run of the current build, after a change of the picture that is
 # meant. Look at the new pictures before committing them with the change.
 #
-#   tests/golden/refresh.sh [build-dir]      default: build-test
+#   tests/golden/refresh.sh [build-dir]      default: the test preset's build
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build-test}
+build=${1:-$(cd "$root" && source cmake/presets.sh && preset_dir test)}
 cmake --build "$build" --target test_demo nightjar -j"${JOBS:-2}"
 run=(env CI=1 NIGHTJAR_GOLDEN_REFRESH=1 "$build/test_demo" --gtest_filter='Timeline/Golden.*')
 if [[ -n "${DISPLAY:-}" ]]; then "${run[@]}"; else xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"; fi

@@ -321,7 +321,12 @@ class IfeBadFiles : public ::testing::Test {
   std::string picture;
 };
 
-TEST_F(IfeBadFiles, MalformedFilesEndNamingFileAndLine) {
+// The parser's faults, in this process through the fatal seam: the whole
+// file is parsed before anything is allocated or drawn.
+TEST(IfeParse, MalformedFilesEndNamingFileAndLine) {
+  nj::test::init_runtime();
+  const nj::test::TempDir dir("nightjar-ife");
+  const std::string path = dir.file("bad.ife");
   const std::string good_key = key(0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 0);
   const std::string head = "1\n0\nlayer.png\npath\nname\n";
   struct Case {
@@ -354,14 +359,27 @@ TEST_F(IfeBadFiles, MalformedFilesEndNamingFileAndLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    const ProbeResult r = load(c.text);
-    const std::string message = "Error occoured ! Interface file error. ( Interfaces/bad.ife " + c.reason + " )";
-    EXPECT_EQ(r.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
-    EXPECT_EQ(r.err, message + "\n");
-    EXPECT_NE(r.log.find(message), std::string::npos);
-    EXPECT_EQ(r.out, "");
+    nj::test::write_file(path, c.text);
+    IFE_INTERFACE loaded{};
+    const auto fatal = nj::test::catch_fatal([&] { IFE_LOAD(loaded, path, dir.path); });
+    ASSERT_TRUE(fatal);
+    EXPECT_EQ(fatal->text, "Error occoured ! Interface file error. ( " + path + " " + c.reason + " )");
+    EXPECT_EQ(fatal->exit_code, kivutils::EXIT_CODE_FATAL_MESSAGE);
+    EXPECT_EQ(loaded.NUMOFLAYERS, 0);
   }
-  // A well-formed file loads (the cases above differ from it in one place),
+}
+
+TEST_F(IfeBadFiles, AMalformedFileEndsTheProcessNamingFileAndLine) {
+  const std::string good_key = key(0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 0);
+  const std::string head = "1\n0\nlayer.png\npath\nname\n";
+  const ProbeResult r = load("x1\n0\n");
+  const std::string message =
+      "Error occoured ! Interface file error. ( Interfaces/bad.ife line 1: 'x1' is not a valid integer value )";
+  EXPECT_EQ(r.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
+  EXPECT_EQ(r.err, message + "\n");
+  EXPECT_NE(r.log.find(message), std::string::npos);
+  EXPECT_EQ(r.out, "");
+  // A well-formed file loads (the malformed ones differ from it in one place),
   // also with every block tracked: load and free give back what they took.
   const ProbeResult good = run_probe({"ife", "Interfaces/bad.ife", "-d"},
                                      {{"Interfaces/bad.ife", head + "1\n0\n" + good_key + "\n"},

@@ -1,10 +1,12 @@
 // The motion-capture file: a take saved from a loaded file is that file, and
-// damaged files end the program (child process) before anything is read.
+// damaged files end the program before anything is read (in this process
+// through the fatal seam; one end to end in a child process).
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "kivutils/backtrace.h"
+#include "kivutils/sys.h"
 #include "mocap/mocap_io.h"
 #include "test_support.h"
 
@@ -84,7 +86,6 @@ TEST_F(Mocap, TakeWithoutControlsIsEightBytes) {
 }
 
 TEST_F(Mocap, DamagedFilesEndTheProgram) {
-  const std::string stage = nj::test::stage("test_mocap_probe");
   const std::string runtime_error(kivutils::RUNTIME_ERROR_MESSAGE);
   const std::string one_control = name_image("a", 0) + floats({1, 2, 3});
   struct Case {
@@ -109,19 +110,30 @@ TEST_F(Mocap, DamagedFilesEndTheProgram) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = stage + "/take" + std::to_string(n++) + ".mcd";
+    const std::string path = dir + "/take" + std::to_string(n++) + ".mcd";
     if (std::string(c.what) != "missing file") nj::test::write_file(path, c.bytes);
-    nj::test::RunOptions options;
-    options.args = {path};
-    options.env.emplace("CI", "1");
-    const nj::test::RunResult r = nj::test::run(stage + "/test_mocap_probe", options);
-    EXPECT_EQ(r.status, nj::test::status_for_message(c.message));
+    MOCAP_SCENE take{};
+    const auto fatal = nj::test::catch_fatal([&] { MOCAP_LOAD(take, path); });
+    MOCAP_FREE(take);
     std::string want = c.message;
     if (const auto at = want.find('@'); at != std::string::npos) want.replace(at, 1, path);
-    EXPECT_EQ(r.err, want.empty() ? "" : want + "\n");
-    EXPECT_EQ(r.out, want.empty() ? "loaded\n" : "");
+    EXPECT_EQ(fatal ? fatal->text : "", want);
+    EXPECT_EQ(fatal ? fatal->exit_code : 0, nj::test::status_for_message(want));
   }
-  nj::test::remove_tree(stage);
+}
+
+TEST_F(Mocap, ADamagedFileEndsTheProcessWithItsMessage) {
+  nj::test::ProbeRun probe;
+  const std::string path = probe.path("take.mcd");
+  nj::test::write_file(path, le32(-1) + le32(1));
+  const nj::test::RunResult& r = probe.run({"mocap", "load", path});
+  EXPECT_EQ(r.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
+  EXPECT_EQ(r.err, "Motion capture file (" + path + ") is corrupt: -1 controls of 1 frames do not "
+                   "fit in the file.\n");
+  EXPECT_EQ(r.out, "");
+  const nj::test::RunResult& missing = probe.run({"mocap", "load", probe.path("none.mcd")});
+  EXPECT_EQ(missing.status, kivutils::EXIT_CODE_RUNTIME_ERROR);
+  EXPECT_EQ(missing.err, std::string(kivutils::RUNTIME_ERROR_MESSAGE) + "\n");
 }
 
 }  // namespace

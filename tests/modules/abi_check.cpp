@@ -1,7 +1,8 @@
 // Compile-time checks that the program and the platform modules agree on
 // everything that crosses a module boundary: the signature of every entry
 // point the program binds by name (a mismatch would only show as a crash or
-// a wrong value at run time), and the records both sides declare. Any
+// a wrong value at run time), made from the modules' lists so that no entry
+// point is left out, and the records both sides use. Any
 // pointer is an address of native width; integers must match exactly. The
 // 32-bit build also pins the 32-bit offsets of the records.
 #include <zlib.h>
@@ -45,87 +46,34 @@ struct same_signature<RB (*)(B...), RE (*)(E...)>
   static_assert(same_signature<decltype(variable), decltype(&::entry)>::value, \
                 #variable " is bound with another signature than \"" #entry "\" has")
 
-// Base module
-NJ_SAME_SIGNATURE(kivutils::DLOPEN, dlOpen);
-NJ_SAME_SIGNATURE(kivutils::DLGETPROC, dlGetProc);
-NJ_SAME_SIGNATURE(kivutils::DLCLOSE, dlClose);
-NJ_SAME_SIGNATURE(kivutils::DBGINIT, dbgInit);
-NJ_SAME_SIGNATURE(kivutils::DBGLOG, dbgLog);
-NJ_SAME_SIGNATURE(kivutils::GETTIME, GetTime);
-NJ_SAME_SIGNATURE(kivutils::SETADJUST, SetAdjust);
-NJ_SAME_SIGNATURE(kivutils::RESETTIMER, ResetTimer);
-NJ_SAME_SIGNATURE(kivutils::PAUSETIMER, PauseTimer);
+// Every row of every module's list: the program's variable (or, for the Base
+// rows only the window-manager module uses, the member of the table the
+// program hands it) against the module's own export.
+#define NJ_CHECK_BASE(result, name, params, VARIABLE, when)                                 \
+  static_assert(same_signature<decltype(nightjar_base::BASE_TABLE::name), decltype(&::name)>::value, \
+                "BASE_TABLE::" #name " has another signature than \"" #name "\" has");           \
+  NIGHTJAR_BASE_IN_PROGRAM_##when(NJ_SAME_SIGNATURE(kivutils::VARIABLE, name);)
+NIGHTJAR_BASE_ENTRY_POINTS(NJ_CHECK_BASE)
+#undef NJ_CHECK_BASE
 
-// Window-manager module
-NJ_SAME_SIGNATURE(kivutils::WMPREINIT, wmPreInit);
-NJ_SAME_SIGNATURE(kivutils::WMINIT, wmInit);
-NJ_SAME_SIGNATURE(kivutils::WMDONE, wmDone);
-NJ_SAME_SIGNATURE(kivutils::WMUNLOAD, wmUnLoad);
-NJ_SAME_SIGNATURE(kivutils::WMGETWIDTH, wmGetWidth);
-NJ_SAME_SIGNATURE(kivutils::WMGETHEIGHT, wmGetHeight);
-NJ_SAME_SIGNATURE(kivutils::WMGETDEPTH, wmGetDepth);
-NJ_SAME_SIGNATURE(kivutils::WMGETFREQUENCY, wmGetFrequency);
-NJ_SAME_SIGNATURE(kivutils::WMGETKEYTABLE, wmGetKeyTable);
-NJ_SAME_SIGNATURE(kivutils::WMEXITREQUEST, wmExitRequest);
-NJ_SAME_SIGNATURE(kivutils::WMGETMEMORYSIZE, wmGetMemorySize);
-NJ_SAME_SIGNATURE(kivutils::WMDIRECTRENDERING, wmDirectRendering);
-NJ_SAME_SIGNATURE(kivutils::WMSETTITLE_, wmSetTitle);
-NJ_SAME_SIGNATURE(kivutils::WMUPDATE, wmUpdate);
-NJ_SAME_SIGNATURE(kivutils::WMGETGLHANDLER, wmGetGLHandler);
-NJ_SAME_SIGNATURE(kivutils::WMGETNOSOUND, wmGetNoSound);
-NJ_SAME_SIGNATURE(kivutils::WMGETFULLSCREEN, wmGetFullscreen);
-NJ_SAME_SIGNATURE(kivutils::WMGETQUALITY, wmGetQuality);
-NJ_SAME_SIGNATURE(kivutils::WMGETSETTINGSERROR, wmGetSettingsError);
-NJ_SAME_SIGNATURE(kivutils::WMCAPTUREFAILED, wmCaptureFailed);
-NJ_SAME_SIGNATURE(kivutils::MSGBOX_, MsgBox);
+#define NJ_CHECK_MODULE(result, name, params, VARIABLE) NJ_SAME_SIGNATURE(kivutils::VARIABLE, name);
+NIGHTJAR_WM_ENTRY_POINTS(NJ_CHECK_MODULE)
+NIGHTJAR_TL_ENTRY_POINTS(NJ_CHECK_MODULE)
+#undef NJ_CHECK_MODULE
 
-// Image loader module
-NJ_SAME_SIGNATURE(kivutils::TXGETRESULT, txGetResult);
-NJ_SAME_SIGNATURE(kivutils::TXGETVERSION, txGetVersion);
-NJ_SAME_SIGNATURE(kivutils::TXFREE, txFree);
-NJ_SAME_SIGNATURE(kivutils::TXGETDEPTH, txGetDepth);
-NJ_SAME_SIGNATURE(kivutils::TXDUP, txDup);
-NJ_SAME_SIGNATURE(kivutils::TX24TO32, tx24to32);
-NJ_SAME_SIGNATURE(kivutils::TX24TO8, tx24to8);
-NJ_SAME_SIGNATURE(kivutils::TXINTENSITY, txIntensity);
-NJ_SAME_SIGNATURE(kivutils::TXSETBYTEORDER, txSetByteOrder);
-NJ_SAME_SIGNATURE(kivutils::TXSETVERBOSE, txSetVerbose);
-NJ_SAME_SIGNATURE(kivutils::TXSETQUALITY, txSetQuality);
-NJ_SAME_SIGNATURE(kivutils::TXHFLIP, txHFlip);
-NJ_SAME_SIGNATURE(kivutils::TXBGR2RGB, txBGR2RGB);
-NJ_SAME_SIGNATURE(kivutils::TXINIT_, txInit);
-NJ_SAME_SIGNATURE(kivutils::TXLOAD_, txLoad);
-NJ_SAME_SIGNATURE(kivutils::TXSAVE_, txSave);
-
-// Vorbis module
-NJ_SAME_SIGNATURE(vorbis::V_OPEN, v_open);
-NJ_SAME_SIGNATURE(vorbis::V_CLOSE, v_close);
-NJ_SAME_SIGNATURE(vorbis::V_SIZE, v_size);
+#define NJ_CHECK_VORBIS(result, name, params, VARIABLE) NJ_SAME_SIGNATURE(vorbis::VARIABLE, name);
+NIGHTJAR_VORBIS_ENTRY_POINTS(NJ_CHECK_VORBIS)
+#undef NJ_CHECK_VORBIS
 
 // zlib
 NJ_SAME_SIGNATURE(kivutils::ZCFUNC, compress2);
 NJ_SAME_SIGNATURE(kivutils::ZUFUNC, uncompress);
 
-// Records the program reads as the module wrote them: the same offsets on
-// both sides.
-#define NJ_SAME_FIELD(a, b, field) (offsetof(a, field) == offsetof(b, field))
-
-static_assert(sizeof(kivutils::TXBITMAP) == sizeof(tl::TXBITMAP) &&
-              NJ_SAME_FIELD(kivutils::TXBITMAP, tl::TXBITMAP, WIDTH) &&
-              NJ_SAME_FIELD(kivutils::TXBITMAP, tl::TXBITMAP, HEIGHT) &&
-              NJ_SAME_FIELD(kivutils::TXBITMAP, tl::TXBITMAP, BPP) &&
-              NJ_SAME_FIELD(kivutils::TXBITMAP, tl::TXBITMAP, IMAGESIZE) &&
-              NJ_SAME_FIELD(kivutils::TXBITMAP, tl::TXBITMAP, ALPHA) &&
-              NJ_SAME_FIELD(kivutils::TXBITMAP, tl::TXBITMAP, PALETTE) &&
-              NJ_SAME_FIELD(kivutils::TXBITMAP, tl::TXBITMAP, IMAGE));
-static_assert(sizeof(kivutils::TXFUNCTIONS) == sizeof(tl::TXFUNCTIONS));
-static_assert(sizeof(vorbis::TOGGFILE) == sizeof(vorbis_module::TOGGFILE) &&
-              NJ_SAME_FIELD(vorbis::TOGGFILE, vorbis_module::TOGGFILE, F) &&
-              NJ_SAME_FIELD(vorbis::TOGGFILE, vorbis_module::TOGGFILE, VF) &&
-              NJ_SAME_FIELD(vorbis::TOGGFILE, vorbis_module::TOGGFILE, BUFFER) &&
-              NJ_SAME_FIELD(vorbis::TOGGFILE, vorbis_module::TOGGFILE, SIZE) &&
-              NJ_SAME_FIELD(vorbis::TOGGFILE, vorbis_module::TOGGFILE, CHANNELS) &&
-              NJ_SAME_FIELD(vorbis::TOGGFILE, vorbis_module::TOGGFILE, RATE));
+// Records the program reads as the module wrote them: one declaration
+// (tl_api.h, vorbis_api.h) on both sides.
+static_assert(std::is_same_v<kivutils::TXBITMAP, tl::TXBITMAP> &&
+              std::is_same_v<kivutils::TXFUNCTIONS, tl::TXFUNCTIONS> &&
+              std::is_same_v<vorbis::TOGGFILE, vorbis_module::TOGGFILE>);
 
 // The 32-bit build: the decoded-file record is 24 bytes with RATE at 20, a
 // bitmap 28 bytes with its pixels at 24, the callback table 16 bytes, a

@@ -10,39 +10,18 @@
 #include <utility>
 #include <vector>
 
+#include "module_entry_points.h"
 #include "module_test_support.h"
 
 using namespace module_test;
 
 namespace {
 
-using DlOpenFn = void* (*)(const char*);
-using DlGetProcFn = void* (*)(void*, const char*);
-using DlCloseFn = int32_t (*)(void*);
-using DbgInitFn = void (*)(const char*, int32_t);
-using DbgLogFn = void (*)(const char*);
-using GetTimeFn = int32_t (*)();
-using VoidFn = void (*)();
-using SetAdjustFn = void (*)(int32_t);
-
 // One loaded Base module with its entry points. `fresh` loads a private
 // copy, so that log and clock state start from scratch.
-struct Base {
+struct Base : nightjar_base::BASE_TABLE {
   std::unique_ptr<TempDir> dir;
   std::unique_ptr<Module> module;
-  DlOpenFn dlOpen = nullptr;
-  DlGetProcFn dlGetProc = nullptr;
-  DlCloseFn dlClose = nullptr;
-  DbgInitFn dbgInit = nullptr;
-  DbgLogFn dbgLog = nullptr;
-  GetTimeFn GetTime = nullptr;
-  VoidFn ResetTimer = nullptr;
-  SetAdjustFn SetAdjust = nullptr;
-  VoidFn PauseTimer = nullptr;
-  VoidFn StepTimer = nullptr;
-  SetAdjustFn SetStepRate = nullptr;
-  SetAdjustFn SetResetTime = nullptr;
-  GetTimeFn GetResetCount = nullptr;
 
   explicit Base(bool fresh) {
     std::string path = module_path("Base");
@@ -53,25 +32,10 @@ struct Base {
       flags = RTLD_LAZY | RTLD_LOCAL;
     }
     module = std::make_unique<Module>(path, flags);
-    dlOpen = module->get<DlOpenFn>("dlOpen");
-    dlGetProc = module->get<DlGetProcFn>("dlGetProc");
-    dlClose = module->get<DlCloseFn>("dlClose");
-    dbgInit = module->get<DbgInitFn>("dbgInit");
-    dbgLog = module->get<DbgLogFn>("dbgLog");
-    GetTime = module->get<GetTimeFn>("GetTime");
-    ResetTimer = module->get<VoidFn>("ResetTimer");
-    SetAdjust = module->get<SetAdjustFn>("SetAdjust");
-    PauseTimer = module->get<VoidFn>("PauseTimer");
-    StepTimer = module->get<VoidFn>("StepTimer");
-    SetStepRate = module->get<SetAdjustFn>("SetStepRate");
-    SetResetTime = module->get<SetAdjustFn>("SetResetTime");
-    GetResetCount = module->get<GetTimeFn>("GetResetCount");
+    static_cast<nightjar_base::BASE_TABLE&>(*this) = base_entry_points(*module);
   }
 
-  bool complete() const {
-    return dlOpen && dlGetProc && dlClose && dbgInit && dbgLog && GetTime && ResetTimer && SetAdjust &&
-           PauseTimer && StepTimer && SetStepRate && SetResetTime && GetResetCount;
-  }
+  bool complete() const { return module_test::complete(*this); }
 };
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -11,25 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "module_entry_points.h"
 #include "module_test_support.h"
 
 using namespace module_test;
 
 namespace {
 
-// The record as the program side declares it.
-struct TXBITMAP {
-  int32_t WIDTH, HEIGHT, BPP, IMAGESIZE, ALPHA;
-  uint8_t* PALETTE;
-  uint8_t* IMAGE;
-};
-
-struct TXFUNCTIONS {
-  void* (*OPEN)(const char*);
-  int32_t (*READ)(void*, void*, int32_t);
-  int32_t (*FSIZE)(void*);
-  int32_t (*FEXIST)(const char*);
-};
+// The records as both sides declare them.
+using tl::TXBITMAP;
+using tl::TXFUNCTIONS;
 
 constexpr int32_t kNotFound = -1000, kNoMemory = -1001, kNotOpen = -1002, kReadError = -1003,
                   kUnknownFormat = -1004, kNoBitmap = -1005, kTooSmall = -1006, kWrongFormat = -1008;
@@ -175,48 +166,10 @@ std::string make_png(const Picture& p, int colour_type, bool transparent = false
 
 // ---- the module -----------------------------------------------------------
 
-struct Tl {
+struct Tl : TlEntryPoints {
   Module module;
-  int32_t (*txGetResult)();
-  uint32_t (*txGetVersion)();
-  void (*txFree)(TXBITMAP*);
-  int32_t (*txGetDepth)(TXBITMAP*);
-  TXBITMAP* (*txDup)(TXBITMAP*);
-  TXBITMAP* (*tx24to32)(TXBITMAP*);
-  TXBITMAP* (*tx24to8)(TXBITMAP*);
-  int32_t (*txIntensity)(TXBITMAP*);
-  int32_t (*txSetByteOrder)(int32_t);
-  int32_t (*txSetVerbose)(int32_t);
-  int32_t (*txSetQuality)(int32_t);
-  int32_t (*txHFlip)(TXBITMAP*);
-  int32_t (*txBGR2RGB)(TXBITMAP*);
-  int32_t (*txInit)(void*);
-  TXBITMAP* (*txLoad)(const char*);
-  int32_t (*txSave)(const char*, TXBITMAP*);
 
-  explicit Tl(const std::string& path) : module(path, RTLD_NOW | RTLD_LOCAL) {
-    txGetResult = module.get<decltype(txGetResult)>("txGetResult");
-    txGetVersion = module.get<decltype(txGetVersion)>("txGetVersion");
-    txFree = module.get<decltype(txFree)>("txFree");
-    txGetDepth = module.get<decltype(txGetDepth)>("txGetDepth");
-    txDup = module.get<decltype(txDup)>("txDup");
-    tx24to32 = module.get<decltype(tx24to32)>("tx24to32");
-    tx24to8 = module.get<decltype(tx24to8)>("tx24to8");
-    txIntensity = module.get<decltype(txIntensity)>("txIntensity");
-    txSetByteOrder = module.get<decltype(txSetByteOrder)>("txSetByteOrder");
-    txSetVerbose = module.get<decltype(txSetVerbose)>("txSetVerbose");
-    txSetQuality = module.get<decltype(txSetQuality)>("txSetQuality");
-    txHFlip = module.get<decltype(txHFlip)>("txHFlip");
-    txBGR2RGB = module.get<decltype(txBGR2RGB)>("txBGR2RGB");
-    txInit = module.get<decltype(txInit)>("txInit");
-    txLoad = module.get<decltype(txLoad)>("txLoad");
-    txSave = module.get<decltype(txSave)>("txSave");
-  }
-
-  bool complete() const {
-    return txGetResult && txGetVersion && txFree && txGetDepth && txDup && tx24to32 && tx24to8 && txIntensity &&
-           txSetByteOrder && txSetVerbose && txSetQuality && txHFlip && txBGR2RGB && txInit && txLoad && txSave;
-  }
+  explicit Tl(const std::string& path) : module(path, RTLD_NOW | RTLD_LOCAL) { bind(module); }
 };
 
 struct BitmapDeleter {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "module_entry_points.h"
 #include "module_test_support.h"
 #include "png_read.h"
 
@@ -21,38 +22,20 @@ using namespace module_test;
 
 namespace {
 
-using IntFn = int32_t (*)();
-using TextFn = int32_t (*)(const char*);
-using VoidFn = void (*)();
-using DlGetProcFn = void* (*)(void*, const char*);
+// The Base module as the program opens it, with its entry points.
+struct BaseClock : nightjar_base::BASE_TABLE {
+  Module module{module_path("Base"), RTLD_LAZY | RTLD_GLOBAL};
 
-struct CaptureWm {
-  Module module;
-  IntFn wmPreInit, wmUnLoad, wmUpdate, wmExitRequest, wmGetNoSound;
-  TextFn wmInit;
-  void* (*wmGetGLHandler)();
-
-  explicit CaptureWm(const std::string& path) : module(path, RTLD_NOW | RTLD_LOCAL) {
-    wmPreInit = module.get<IntFn>("wmPreInit");
-    wmUnLoad = module.get<IntFn>("wmUnLoad");
-    wmUpdate = module.get<IntFn>("wmUpdate");
-    wmExitRequest = module.get<IntFn>("wmExitRequest");
-    wmGetNoSound = module.get<IntFn>("wmGetNoSound");
-    wmInit = module.get<TextFn>("wmInit");
-    wmGetGLHandler = module.get<decltype(wmGetGLHandler)>("wmGetGLHandler");
-  }
-  bool complete() const {
-    return wmPreInit && wmUnLoad && wmUpdate && wmExitRequest && wmGetNoSound && wmInit && wmGetGLHandler;
-  }
+  BaseClock() { static_cast<nightjar_base::BASE_TABLE&>(*this) = base_entry_points(module); }
+  bool complete() const { return GetTime && ResetTimer && StepTimer && dlGetProc; }
 };
 
-struct BaseClock {
-  Module module{module_path("Base"), RTLD_LAZY | RTLD_GLOBAL};
-  IntFn GetTime = module.get<IntFn>("GetTime");
-  VoidFn ResetTimer = module.get<VoidFn>("ResetTimer");
-  VoidFn StepTimer = module.get<VoidFn>("StepTimer");
-  DlGetProcFn dlGetProc = module.get<DlGetProcFn>("dlGetProc");
-  bool complete() const { return GetTime && ResetTimer && StepTimer && dlGetProc; }
+// The WM module, handed the clock of `base` as the program hands it Base's
+// entry points; without `base` it has no clock.
+struct CaptureWm : WmModule {
+  explicit CaptureWm(const std::string& path, const BaseClock* base = nullptr) : WmModule(path) {
+    if (base != nullptr && wmSetBase != nullptr) wmSetBase(base);
+  }
 };
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
@@ -70,7 +53,7 @@ TEST(WmCaptureSettings, TheFolderSettingTurnsCaptureOnAndIsMadeBesideTheProgram)
   BaseClock base;
   ASSERT_TRUE(base.complete()) << dlerror();
   TempDir dir;
-  CaptureWm wm(stage_module(dir, "WM"));
+  CaptureWm wm(stage_module(dir, "WM"), &base);
   ASSERT_TRUE(wm.complete());
   struct Case {
     const char* what;
@@ -108,7 +91,7 @@ TEST(WmCaptureSettings, AFolderThatCannotBeMadeFailsPreInit) {
   write_file(dir.file("in-the-way"), "a file");
   ChildResult child = run_in_child([&] {
     SettingsEnv env({{"NIGHTJAR_CAPTURE_DIR", dir.file("in-the-way/shots")}});
-    CaptureWm wm(module_path("WM"));
+    CaptureWm wm(module_path("WM"), &base);
     if (!wm.complete()) return 10;
     int32_t status = wm.wmPreInit();
     wm.wmUnLoad();
@@ -121,8 +104,8 @@ TEST(WmCaptureSettings, AFolderThatCannotBeMadeFailsPreInit) {
 
 TEST(WmCaptureSettings, CaptureWithoutTheBaseClockFailsPreInit) {
   ChildResult child = run_in_child([] {
-    // Base must not be loaded in this process for the case to mean anything.
-    if (dlopen(module_path("Base").c_str(), RTLD_LAZY | RTLD_NOLOAD) != nullptr) return 77;
+    // Base may well be loaded in this process: WM takes its clock only from
+    // the hand-over (wmSetBase), never from what happens to be loaded.
     TempDir dir;
     SettingsEnv env({{"NIGHTJAR_CAPTURE_DIR", dir.file("shots")}});
     CaptureWm wm(module_path("WM"));
@@ -132,7 +115,6 @@ TEST(WmCaptureSettings, CaptureWithoutTheBaseClockFailsPreInit) {
     return status;
   });
   ASSERT_TRUE(child.exited);
-  if (child.code == 77) GTEST_SKIP() << "the Base module is already loaded here";
   EXPECT_EQ(child.code, 1);
   EXPECT_NE(child.err.find("Base"), std::string::npos) << child.err;
 }
@@ -228,7 +210,7 @@ class WmCapture : public ::testing::Test {
   TempDir dir;
   std::string shots = dir.file("shots");
   BaseClock base;
-  CaptureWm wm{module_path("WM")};
+  CaptureWm wm{module_path("WM"), &base};
   std::unique_ptr<SettingsEnv> settings;
   GlClearColorFn clear_colour = nullptr;
   GlClearFn clear = nullptr;
@@ -399,7 +381,7 @@ ChildResult without_display(const EnvList& env, const std::function<int(BaseCloc
         unsetenv("WAYLAND_DISPLAY");
         SettingsEnv settings(env);
         BaseClock base;
-        CaptureWm wm(module_path("WM"));
+        CaptureWm wm(module_path("WM"), &base);
         if (!base.complete() || !wm.complete()) return 10;
         const int status = body(base, wm);
         wm.wmUnLoad();

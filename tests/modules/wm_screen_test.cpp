@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "module_entry_points.h"
 #include "module_test_support.h"
 #include "png_read.h"
 
@@ -22,8 +23,6 @@ using namespace module_test;
 
 namespace {
 
-using IntFn = int32_t (*)();
-using TextFn = int32_t (*)(const char*);
 
 // The window settings of these tests, with vsync off so that presenting
 // never waits.
@@ -96,13 +95,14 @@ class WmScreen : public ::testing::Test {
   void SetUp() override {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
     ASSERT_NE(base.handle, nullptr) << dlerror();
-    ASSERT_NE(wm.handle, nullptr) << dlerror();
+    ASSERT_NE(wm.module.handle, nullptr) << dlerror();
+    wm.use_base(base);
   }
 
   void TearDown() override { close(); }
 
   void close() {
-    if (wm.handle != nullptr) wm.get<IntFn>("wmUnLoad")();
+    if (wm.module.handle != nullptr) wm.wmUnLoad();
   }
 
   // Opens a capture-mode window of this size; frames presented from here on
@@ -113,8 +113,8 @@ class WmScreen : public ::testing::Test {
     env.emplace_back("NIGHTJAR_HEIGHT", std::to_string(height));
     settings.reset();  // the old values back first
     settings = std::make_unique<ScreenEnv>(env);
-    ASSERT_EQ(wm.get<IntFn>("wmPreInit")(), 0);
-    ASSERT_EQ(wm.get<TextFn>("wmInit")("nightjar screen test"), 0);
+    ASSERT_EQ(wm.wmPreInit(), 0);
+    ASSERT_EQ(wm.wmInit("nightjar screen test"), 0);
     auto reset = base.get<void (*)()>("ResetTimer");
     reset();
     reset();
@@ -124,12 +124,12 @@ class WmScreen : public ::testing::Test {
   template <class Fn>
   Fn gl(const char* name) {
     auto get_proc = base.get<void* (*)(void*, const char*)>("dlGetProc");
-    return reinterpret_cast<Fn>(get_proc(wm.get<void* (*)()>("wmGetGLHandler")(), name));
+    return reinterpret_cast<Fn>(get_proc(wm.wmGetGLHandler(), name));
   }
 #define GL(name) gl<decltype(&::name)>(#name)
 
-  int width() { return wm.get<IntFn>("wmGetWidth")(); }
-  int height() { return wm.get<IntFn>("wmGetHeight")(); }
+  int width() { return wm.wmGetWidth(); }
+  int height() { return wm.wmGetHeight(); }
 
   // Fills a rectangle of the picture (drawing pixels) with a colour.
   void fill(int x, int y, int w, int h, Rgb c) {
@@ -150,7 +150,7 @@ class WmScreen : public ::testing::Test {
 
   // Presents and returns the frame capture mode wrote.
   Image present() {
-    EXPECT_EQ(wm.get<IntFn>("wmUpdate")(), 0);
+    EXPECT_EQ(wm.wmUpdate(), 0);
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%06d.png", frames++);
     return load_png(shots + name);
@@ -159,7 +159,7 @@ class WmScreen : public ::testing::Test {
   TempDir dir;
   std::string shots = dir.file("shots");
   Module base{module_path("Base"), RTLD_LAZY | RTLD_GLOBAL};
-  Module wm{module_path("WM"), RTLD_NOW | RTLD_LOCAL};
+  WmModule wm{module_path("WM")};
   std::unique_ptr<ScreenEnv> settings;
   int frames = 0;
 };
@@ -365,8 +365,8 @@ TEST(WmScreenSettings, AspectAndRenderScaleDecideTheDrawingSize) {
       {"the smallest scale", "render_scale = 0.1\n", {}, 96, 72},
   };
   TempDir dir;
-  Module wm(stage_module(dir, "WM"), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(wm.handle, nullptr) << dlerror();
+  WmModule wm(stage_module(dir, "WM"));
+  ASSERT_NE(wm.module.handle, nullptr) << dlerror();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EnvList env = c.env;
@@ -374,10 +374,10 @@ TEST(WmScreenSettings, AspectAndRenderScaleDecideTheDrawingSize) {
     env.emplace_back("NIGHTJAR_HEIGHT", "720");
     ScreenEnv scoped(env);
     write_file(dir.file("nightjar.cfg"), c.file);
-    ASSERT_EQ(wm.get<IntFn>("wmPreInit")(), 0);
-    EXPECT_EQ(wm.get<IntFn>("wmGetWidth")(), c.width);
-    EXPECT_EQ(wm.get<IntFn>("wmGetHeight")(), c.height);
-    wm.get<IntFn>("wmUnLoad")();
+    ASSERT_EQ(wm.wmPreInit(), 0);
+    EXPECT_EQ(wm.wmGetWidth(), c.width);
+    EXPECT_EQ(wm.wmGetHeight(), c.height);
+    wm.wmUnLoad();
   }
 }
 

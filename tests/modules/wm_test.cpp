@@ -16,51 +16,15 @@
 #include <string>
 #include <thread>
 
+#include "module_entry_points.h"
 #include "module_test_support.h"
 
 using namespace module_test;
 
 namespace {
 
-using IntFn = int32_t (*)();
-using TextFn = int32_t (*)(const char*);
 
-struct Wm {
-  Module module;
-  IntFn wmPreInit, wmDone, wmUnLoad, wmGetWidth, wmGetHeight, wmGetDepth, wmGetFrequency, wmExitRequest,
-      wmGetMemorySize, wmDirectRendering, wmUpdate, wmGetNoSound, wmGetFullscreen, wmGetQuality;
-  TextFn wmInit, wmSetTitle, MsgBox;
-  uint8_t* (*wmGetKeyTable)();
-  void* (*wmGetGLHandler)();
-
-  explicit Wm(const std::string& path) : module(path, RTLD_NOW | RTLD_LOCAL) {
-    wmPreInit = module.get<IntFn>("wmPreInit");
-    wmInit = module.get<TextFn>("wmInit");
-    wmDone = module.get<IntFn>("wmDone");
-    wmUnLoad = module.get<IntFn>("wmUnLoad");
-    wmGetWidth = module.get<IntFn>("wmGetWidth");
-    wmGetHeight = module.get<IntFn>("wmGetHeight");
-    wmGetDepth = module.get<IntFn>("wmGetDepth");
-    wmGetFrequency = module.get<IntFn>("wmGetFrequency");
-    wmGetKeyTable = module.get<decltype(wmGetKeyTable)>("wmGetKeyTable");
-    wmExitRequest = module.get<IntFn>("wmExitRequest");
-    wmGetMemorySize = module.get<IntFn>("wmGetMemorySize");
-    wmDirectRendering = module.get<IntFn>("wmDirectRendering");
-    wmSetTitle = module.get<TextFn>("wmSetTitle");
-    wmUpdate = module.get<IntFn>("wmUpdate");
-    wmGetGLHandler = module.get<decltype(wmGetGLHandler)>("wmGetGLHandler");
-    wmGetNoSound = module.get<IntFn>("wmGetNoSound");
-    wmGetFullscreen = module.get<IntFn>("wmGetFullscreen");
-    wmGetQuality = module.get<IntFn>("wmGetQuality");
-    MsgBox = module.get<TextFn>("MsgBox");
-  }
-
-  bool complete() const {
-    return wmPreInit && wmInit && wmDone && wmUnLoad && wmGetWidth && wmGetHeight && wmGetDepth &&
-           wmGetFrequency && wmGetKeyTable && wmExitRequest && wmGetMemorySize && wmDirectRendering &&
-           wmSetTitle && wmUpdate && wmGetGLHandler && wmGetNoSound && wmGetFullscreen && wmGetQuality && MsgBox;
-  }
-};
+using Wm = WmModule;
 
 bool have_display() { return getenv("DISPLAY") != nullptr; }
 
@@ -175,12 +139,12 @@ TEST(WmSettings, FilesOfAnyKindEncodingOrSizeEndInTheirValuesOrOneWarning) {
       setenv("NIGHTJAR_ASPECT", "stretch", 1);
       for (const auto& [name, value] : c.env) setenv(name, value.c_str(), 1);
       Module base(module_path("Base"), RTLD_LAZY | RTLD_GLOBAL);
-      Module wm(wm_path, RTLD_NOW | RTLD_LOCAL);
-      auto get = [&](const char* name) { return wm.get<IntFn>(name); };
-      if (get("wmPreInit")() != 0) return 10;
-      std::printf("%d %d %d\n", get("wmGetWidth")(), get("wmGetHeight")(), get("wmGetStart")());
+      Wm wm(wm_path);
+      wm.use_base(base);
+      if (wm.wmPreInit() != 0) return 10;
+      std::printf("%d %d %d\n", wm.wmGetWidth(), wm.wmGetHeight(), wm.wmGetStart());
       std::fflush(stdout);
-      get("wmUnLoad")();
+      wm.wmUnLoad();
       return 0;
     });
     if (!child.exited) {
@@ -211,6 +175,7 @@ TEST(WmSettings, SettingsFileIsFoundFromTheModuleNotTheWorkingDirectory) {
   ASSERT_NE(base.handle, nullptr);
   Wm wm(stage_module(dir, "WM"));
   ASSERT_TRUE(wm.complete());
+  wm.use_base(base);
   write_file(dir.file("nightjar.cfg"), "width = 1280\n");
   write_file(elsewhere.file("nightjar.cfg"), "width = 333\n");
   write_file(base_dir.file("nightjar.cfg"), "width = 444\n");
@@ -278,6 +243,7 @@ TEST(WmModule, InitReportsAnUnreachableDisplay) {
         base.emplace(module_path("Base"), RTLD_LAZY | RTLD_GLOBAL);
       }
       Wm wm(module_path("WM"));
+      if (base) wm.use_base(*base);
       if (!wm.complete() || wm.wmPreInit() != 0) return 10;
       int32_t status = wm.wmInit("never shown");
       wm.wmUnLoad();
@@ -373,6 +339,7 @@ class WmWindow : public ::testing::Test {
     if (!have_display()) GTEST_SKIP() << "no X display";
     ASSERT_NE(base.handle, nullptr) << dlerror();
     ASSERT_TRUE(wm.complete()) << dlerror();
+    wm.use_base(base);
     ASSERT_EQ(wm.wmPreInit(), 0);
     title = "nightjar module test " + std::to_string(getpid());
     ASSERT_EQ(wm.wmInit(title.c_str()), 0);
@@ -574,13 +541,12 @@ TEST(WmSettings, RehearsalSettingsStartAndLoop) {
       SettingsEnv clean;
       for (const auto& [name, value] : c.env) setenv(name, value, 1);
       Module base(module_path("Base"), RTLD_LAZY | RTLD_GLOBAL);  // capture mode needs its clock
-      Module wm(wm_path, RTLD_NOW | RTLD_LOCAL);
-      auto get = [&](const char* name) { return wm.get<IntFn>(name); };
-      if (get("wmPreInit")() != 0) return 10;
-      std::printf("%d %d %d %d\n", get("wmGetStart")(), get("wmGetLoopStart")(), get("wmGetLoopEnd")(),
-                  get("wmGetAVOffset")());
+      Wm wm(wm_path);
+      wm.use_base(base);
+      if (wm.wmPreInit() != 0) return 10;
+      std::printf("%d %d %d %d\n", wm.wmGetStart(), wm.wmGetLoopStart(), wm.wmGetLoopEnd(), wm.wmGetAVOffset());
       std::fflush(stdout);
-      get("wmUnLoad")();
+      wm.wmUnLoad();
       return 0;
     });
     ASSERT_TRUE(child.exited);

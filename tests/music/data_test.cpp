@@ -13,6 +13,7 @@
 #include "kivmusicsync/kivmusicsync.h"
 #include "kivsoundsystem/kivsoundsystem.h"
 #include "kivsoundsystem/vorbis.h"
+#include "main/includes/parts.h"
 #include "sync_data.h"
 #include "test_support.h"
 
@@ -21,7 +22,10 @@ namespace {
 namespace ms = kivmusicsync;
 
 constexpr int kKeyboardTracks[6] = {11, 10, 3, 9, 6, 7};
-const double kPartStarts[9] = {0.0, 29.2, 56.0, 103.4, 118.2, 161.9, 205.0, 264.0, 282.0};
+using demo::PARTS;
+
+// The stereo frame of the soundtrack at demo time MS.
+std::size_t sample_at(int32_t ms) { return static_cast<std::size_t>(ms) * 44100 / 1000; }
 
 class MusicData : public ::testing::Test {
  protected:
@@ -57,7 +61,7 @@ TEST_F(MusicData, SyncLengthIsTheSoundtracksLength) {
 
 TEST_F(MusicData, SectionsChangeWithTheParts) {
   for (int part = 1; part <= 8; ++part) {
-    const auto start = static_cast<int32_t>(std::lround(kPartStarts[part - 1] * 1000));
+    const int32_t start = PARTS[part - 1].start;
     ms::MSPROCESSMESSAGES(start);
     EXPECT_EQ(ms::CONTROLLERS[music_sync::CC_SECTION].VALUE, part) << "at " << start << " ms";
     ms::MSPROCESSMESSAGES(start + 1000);
@@ -119,8 +123,8 @@ TEST_F(MusicData, LevelsOfTheDecodedSoundtrack) {
     ASSERT_GT(db, -60.0) << "silent at " << double(start) / 44100 << " s";
   }
   for (int part = 0; part < 8; ++part) {
-    const auto from = static_cast<std::size_t>(kPartStarts[part] * 44100);
-    const auto to = static_cast<std::size_t>(kPartStarts[part + 1] * 44100);
+    const std::size_t from = sample_at(PARTS[part].start);
+    const std::size_t to = sample_at(PARTS[part].end);
     double sum = 0.0;
     for (std::size_t i = 2 * from; i < 2 * to; ++i) sum += double(pcm[i]) * pcm[i];
     const double rms_db = 10.0 * std::log10(sum / (2.0 * (to - from)) / (32768.0 * 32768.0));

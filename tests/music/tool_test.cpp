@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "main/includes/parts.h"
 #include "test_support.h"
 
 namespace {
@@ -21,10 +22,9 @@ std::string demo_shaped(const std::string& keyboard_line) {
   for (int i = 0; i < 12; ++i) {
     text += "track " + std::to_string(i) + " t" + std::to_string(i) + " channel=" + std::to_string(i + 1) + "\n";
   }
-  const double starts[9] = {0.0, 29.2, 56.0, 103.4, 118.2, 161.9, 205.0, 264.0, 282.0};
-  for (int s = 0; s < 8; ++s) {
-    text += "section " + std::to_string(s + 1) + " \"p\" from=" + std::to_string(starts[s]) +
-            " to=" + std::to_string(starts[s + 1]) + " bars=4\n";
+  for (int s = 0; s < demo::PART_COUNT; ++s) {
+    text += "section " + std::to_string(s + 1) + " \"p\" from=" + std::to_string(demo::PARTS[s].start / 1000.0) +
+            " to=" + std::to_string(demo::PARTS[s].end / 1000.0) + " bars=4\n";
     if (s == 4) {
       for (int track : {3, 6, 7, 9, 10, 11}) text += "t" + std::to_string(track) + ": | C4 D4 E4 F4 |\n";
       text += keyboard_line;

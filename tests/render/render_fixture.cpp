@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "3dloom/_3dl_io.h"
 #include "3dloom/_3dloom.h"
@@ -228,20 +227,14 @@ void set_colour(_3DL_MATERIAL& m, float r, float g, float b) {
 
 ProbeResult run_probe(const std::vector<std::string>& args,
                       const std::vector<std::pair<std::string, std::string>>& files) {
-  const std::string dir = nj::test::stage("render_probe");
-  for (const auto& [path, data] : files) {
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos) std::filesystem::create_directories(dir + "/" + path.substr(0, slash));
-    nj::test::write_file(dir + "/" + path, data);
-  }
+  nj::test::ProbeRun probe;
+  for (const auto& [path, data] : files) probe.put(path, data);
+  std::vector<std::string> words = {"render"};
+  words.insert(words.end(), args.begin(), args.end());
   nj::test::RunOptions options;
-  options.args = args;
-  options.env = {{"CI", "1"}, {"NIGHTJAR_NOSOUND", "1"}};
-  const nj::test::RunResult run = nj::test::run(dir + "/render_probe", options);
-  ProbeResult result{run.status, run.out, run.err, ""};
-  if (nj::test::exists(dir + "/debug.log")) result.log = nj::test::read_file(dir + "/debug.log");
-  nj::test::remove_tree(dir);
-  return result;
+  options.env = {{"NIGHTJAR_NOSOUND", "1"}};
+  const nj::test::RunResult& run = probe.run(words, options);
+  return {run.status, run.out, run.err, probe.log()};
 }
 
 void GlTest::SetUp() {

@@ -64,7 +64,7 @@ void release(_3DL_SCENE& scene);
 // Sets a colour on a material (ambient = unlit colour).
 void set_colour(_3DL_MATERIAL& m, float r, float g, float b);
 
-// One run of render_probe in a staged copy of the program folder, with FILES
+// One run of the probe's render scenarios in a staged copy of the program folder, with FILES
 // (path relative to the folder -> contents) written into it first.
 struct ProbeResult {
   int status = -1;

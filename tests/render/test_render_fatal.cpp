@@ -1,10 +1,13 @@
-// Fatal roads of the texture manager and the scene renderer, in a child
-// process: the message on stderr, the fatal-message exit status, the message in the log.
+// Fatal roads of the texture manager and the scene renderer: in a child
+// process the message on stderr, the fatal-message exit status, the message in
+// the log; the camera checks, which come before any drawing, in this process.
 #include <gtest/gtest.h>
 
 #include "kivutils/backtrace.h"
 #include "kivutils/sys.h"
+#include "3dloom/_3dloom.h"
 #include "render_fixture.h"
+#include "scene_fixture.h"
 #include "test_support.h"
 
 using namespace render_test;
@@ -54,19 +57,47 @@ TEST_F(RenderFatal, TheTableFillsUpToItsLastNode) {
   EXPECT_EQ(r.out, "table filled\n");
 }
 
-TEST_F(RenderFatal, ScenesWithoutBothCameraTracksAreNotRendered) {
-  const std::string upper = "3DLOOM: Scene not renderable without camera animation target and position track";
-  const std::string mixed = "3DLoom: Scene not renderable without camera animation target and position track";
-  const std::pair<const char*, std::string> cases[] = {
-      {"render", upper},   {"render-position-only", upper}, {"flaremap", upper},
-      {"setcam", mixed},   {"setcamanim", mixed},           {"mirror", mixed},
+const std::string kNoCameraUpper =
+    "3DLOOM: Scene not renderable without camera animation target and position track";
+const std::string kNoCameraMixed =
+    "3DLoom: Scene not renderable without camera animation target and position track";
+
+TEST(RenderCamera, ScenesWithoutBothCameraTracksAreNotRendered) {
+  nj::test::init_runtime();
+  using Render = void (*)(loom_format::_3DL_SCENE&);
+  struct Case {
+    const char* what;
+    bool with_position;
+    Render render;
+    std::string message;
   };
-  for (const auto& [variant, message] : cases) {
-    SCOPED_TRACE(variant);
-    const ProbeResult r = run_probe({"no-camera", variant, "-v"});
-    expect_message(r, message);
-    EXPECT_EQ(r.out, "");
+  const Case cases[] = {
+      {"render", false, [](loom_format::_3DL_SCENE& s) { loom::_3DL_RENDERSCENEANIM(s, 0.0f); }, kNoCameraUpper},
+      {"render-position-only", true, [](loom_format::_3DL_SCENE& s) { loom::_3DL_RENDERSCENEANIM(s, 0.0f); },
+       kNoCameraUpper},
+      {"flaremap", false, [](loom_format::_3DL_SCENE& s) { loom::_3DL_FLAREMAP(s, 0.0f); }, kNoCameraUpper},
+      {"setcam", false, [](loom_format::_3DL_SCENE& s) { loom::_3DL_SCENESETCAM(s, {0, -1, 0}, {0, 0, 0}); },
+       kNoCameraMixed},
+      {"setcamanim", false, [](loom_format::_3DL_SCENE& s) { loom::_3DL_SCENESETCAMANIM(s, 0.0f); },
+       kNoCameraMixed},
+      {"mirror", false,
+       [](loom_format::_3DL_SCENE& s) { loom::_3DL_RENDERSCENEANIM_MIRROR(s, 0.0f, 1, 1, -1, 1, 0); },
+       kNoCameraMixed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    loom_format::_3DL_SCENE scene = scene_test::scene_without_camera(c.with_position);
+    const auto fatal = nj::test::catch_fatal([&] { c.render(scene); });
+    ASSERT_TRUE(fatal);
+    EXPECT_EQ(fatal->text, c.message);
+    EXPECT_EQ(fatal->exit_code, kivutils::EXIT_CODE_FATAL_MESSAGE);
   }
+}
+
+TEST_F(RenderFatal, ASceneWithoutCameraEndsTheProcessWithItsMessage) {
+  const ProbeResult r = run_probe({"no-camera", "render", "-v"});
+  expect_message(r, kNoCameraUpper);
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(RenderStart, EngineVariablesStartWithTheirValues) {

@@ -12,7 +12,6 @@
 #include "gl/glu.h"
 #include "kivutils/kivmem.h"
 #include "kivutils/kivutils.h"
-#include "probe.h"
 #include "test_support.h"
 
 namespace {
@@ -151,7 +150,7 @@ TEST_F(Bindings, GlAndGluBindFromTheWindowManagersLibrary) {
 
 TEST(GlBinding, MissingEntryPointsThatTheProgramCallsAreNamed) {
   nj::test::ProbeRun probe;
-  nj::test::run_probe(probe, {"gl-without-gl", "", "-v"});
+  probe.run({"runtime", "gl-without-gl", "", "-v"});
   EXPECT_EQ(probe.result.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
   EXPECT_EQ(probe.result.err.rfind("Sorry, your OpenGL library lacks functions this program needs: "
                                    "glClearColor, glClear, ",

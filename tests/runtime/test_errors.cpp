@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 
 #include "kivutils/backtrace.h"
+#include "kivutils/fatal.h"
+#include "kivutils/misc.h"
 #include "kivutils/sys.h"
-#include "probe.h"
+#include "kivutils/wm.h"
+#include "test_support.h"
 
 using nj::test::ProbeRun;
-using nj::test::run_probe;
 
 namespace {
 
@@ -32,7 +35,7 @@ TEST(RuntimeError, EachFaultLogsItsNumberAndBacktraceThenEndsThroughTheMessage) 
   for (const Case& c : {Case{"io-error", 2}, Case{"segv", 216}, Case{"fpe", 200}}) {
     SCOPED_TRACE(c.scenario);
     ProbeRun probe;
-    run_probe(probe, {c.scenario, "", "-v"});
+    probe.run({"runtime", c.scenario, "", "-v"});
     EXPECT_EQ(probe.result.status, kivutils::EXIT_CODE_RUNTIME_ERROR);
     EXPECT_EQ(probe.result.err, MESSAGE + "\n");
     const std::vector<std::string> lines = probe.log_lines();
@@ -62,7 +65,7 @@ TEST(RuntimeError, EachFaultLogsItsNumberAndBacktraceThenEndsThroughTheMessage) 
 
 TEST(RuntimeError, WithoutLoggingOnlyTheMessageAndAnOrderlyEnd) {
   ProbeRun probe;
-  run_probe(probe, {"io-error"});
+  probe.run({"runtime", "io-error"});
   EXPECT_EQ(probe.result.status, kivutils::EXIT_CODE_RUNTIME_ERROR);
   EXPECT_EQ(probe.result.err, MESSAGE + "\n");
   EXPECT_FALSE(probe.has("debug.log"));
@@ -73,7 +76,7 @@ TEST(RuntimeError, WithoutLoggingOnlyTheMessageAndAnOrderlyEnd) {
 // which belongs to the main thread (still waiting for the other one here).
 TEST(RuntimeError, TerminateOnAnotherThreadLogsTheReportAndEndsAtOnce) {
   ProbeRun probe;
-  run_probe(probe, {"terminate-on-a-thread", "", "-v"});
+  probe.run({"runtime", "terminate-on-a-thread", "", "-v"});
   EXPECT_FALSE(probe.result.timed_out);
   EXPECT_EQ(probe.result.status, kivutils::EXIT_CODE_RUNTIME_ERROR);
   EXPECT_EQ(probe.result.err, MESSAGE + "\n");
@@ -86,4 +89,44 @@ TEST(RuntimeError, TerminateOnAnotherThreadLogsTheReportAndEndsAtOnce) {
                           [](const std::string& line) { return line.rfind("[exit] call : ", 0) == 0; }))
       << "the shutdown ran on the other thread:\n" << probe.log();
   EXPECT_EQ(lines.back(), "[exit] ended at once after a run-time error");
+}
+
+// The fatal seam: what a test that takes control back from a fatal road gets,
+// and what it finds afterwards.
+namespace {
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+}  // namespace
+
+TEST(FatalSeam, ARoadComesBackWithItsTextStatusAndNumberAndLeavesNoFileOpen) {
+  nj::test::init_runtime();
+  const nj::test::TempDir dir("nightjar-seam");
+  nj::test::write_file(dir.file("short.dat"), "ab");
+  const std::size_t before = open_descriptors();
+  const auto read_error = nj::test::catch_fatal([&] {
+    kivutils::RtFile f;
+    kivutils::rt_reset(f, dir.file("short.dat"));
+    char buffer[4];
+    kivutils::rt_read(f, buffer, sizeof buffer);
+  });
+  ASSERT_TRUE(read_error);
+  EXPECT_EQ(read_error->text, MESSAGE);
+  EXPECT_EQ(read_error->exit_code, kivutils::EXIT_CODE_RUNTIME_ERROR);
+  EXPECT_EQ(read_error->runtime_error, kivutils::RTE_DISK_READ_ERROR);
+  EXPECT_EQ(open_descriptors(), before);
+
+  const auto message = nj::test::catch_fatal([] { kivutils::MSGBOX("Music not found. "); });
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->text, "Music not found. ");
+  EXPECT_EQ(message->exit_code, kivutils::EXIT_CODE_FATAL_MESSAGE);
+  EXPECT_EQ(message->runtime_error, 0);
+
+  EXPECT_FALSE(nj::test::catch_fatal([] {}));
+  // Each catch puts back the handler it found: none, the message box road.
+  EXPECT_EQ(kivutils::set_fatal_handler(nullptr), nullptr);
 }

@@ -5,10 +5,9 @@
 #include "kivutils/kivmem.h"
 #include "kivutils/misc.h"
 #include "kivutils/sys.h"
-#include "probe.h"
+#include "test_support.h"
 
 using nj::test::ProbeRun;
-using nj::test::run_probe;
 
 namespace {
 
@@ -21,7 +20,7 @@ const std::string FIRST_AND_THIRD = REPORT_HEAD +
 
 TEST(TrackedMemory, ReleasingTheMiddleBlockKeepsTheOthersInOrder) {
   ProbeRun probe;
-  run_probe(probe, {"memory", "middle", "-d", "-v"});
+  probe.run({"runtime", "memory", "middle", "-d", "-v"});
   EXPECT_EQ(probe.result.status, 0);
   EXPECT_EQ(probe.file("memdebug.txt"), FIRST_AND_THIRD);
   const std::string log = probe.log();
@@ -47,7 +46,7 @@ TEST(TrackedMemory, MisuseEndsTheProgramWithItsMessageAndReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.variant);
     ProbeRun probe;
-    run_probe(probe, {"memory", c.variant, c.switch_text});
+    probe.run({"runtime", "memory", c.variant, c.switch_text});
     EXPECT_EQ(probe.result.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
     EXPECT_EQ(probe.result.err, std::string(c.message) + "\n");
     EXPECT_EQ(probe.has("memdebug.txt"), c.report);
@@ -60,7 +59,7 @@ TEST(TrackedMemory, MisuseEndsTheProgramWithItsMessageAndReport) {
 TEST(TrackedMemory, WithoutTheSwitchNothingIsTrackedOrReported) {
   for (const char* other : {"-dd", "d"}) {
     ProbeRun probe;
-    run_probe(probe, {"memory", "middle", other});
+    probe.run({"runtime", "memory", "middle", other});
     EXPECT_EQ(probe.result.status, 0);
     EXPECT_FALSE(probe.has("memdebug.txt")) << other;
   }

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "probe.h"
+#include "test_support.h"
 
 using nj::test::ProbeRun;
-using nj::test::run_probe;
 
 namespace {
 
@@ -18,7 +17,7 @@ std::vector<std::string> lines_from(const std::vector<std::string>& lines, const
 
 TEST(Registry, StartsAscendingStopsDescendingAndEndsWithTheCode) {
   ProbeRun probe;
-  run_probe(probe, {"registry", "", "-v"});
+  probe.run({"runtime", "registry", "", "-v"});
   EXPECT_EQ(probe.result.status, 1);
   EXPECT_EQ(probe.result.out, "start first\nstart second\nexit high\nexit mid\nexit low\n");
   const std::vector<std::string> expected = {
@@ -32,7 +31,7 @@ TEST(Registry, StartsAscendingStopsDescendingAndEndsWithTheCode) {
 
 TEST(Registry, EmptyTablesLogOnlyTheirHeadersAndCode256EndsWithZero) {
   ProbeRun probe;
-  run_probe(probe, {"registry", "empty", "-v"});
+  probe.run({"runtime", "registry", "empty", "-v"});
   EXPECT_EQ(probe.result.status, 0);
   const std::vector<std::string> expected = {"[init] initialize subsystems!",
                                              "[exit] -------------------------"};
@@ -41,7 +40,7 @@ TEST(Registry, EmptyTablesLogOnlyTheirHeadersAndCode256EndsWithZero) {
 
 TEST(Registry, NamesAreCutTo32CharactersForLoggingAndRemoval) {
   ProbeRun probe;
-  run_probe(probe, {"registry", "long", "-v"});
+  probe.run({"runtime", "registry", "long", "-v"});
   const std::string log = probe.log();
   EXPECT_NE(log.find("[init] register proc: a name that is forty characters \n"), std::string::npos);
   // The removal name differs only after character 32, so it matches.
@@ -50,13 +49,13 @@ TEST(Registry, NamesAreCutTo32CharactersForLoggingAndRemoval) {
 
 TEST(Registry, RemovedExitSlotIsSkippedAndASecondRemovalChangesNothing) {
   ProbeRun probe;
-  run_probe(probe, {"registry", "remove"});
+  probe.run({"runtime", "registry", "remove"});
   EXPECT_EQ(probe.result.out, "start first\nstart second\nexit high\nexit low\n");
 }
 
 TEST(Registry, StartProcedureCallingSysexitRunsEveryExitProcedureOnce) {
   ProbeRun probe;
-  run_probe(probe, {"registry", "fail"});
+  probe.run({"runtime", "registry", "fail"});
   EXPECT_EQ(probe.result.status, 3);
   EXPECT_EQ(probe.result.out, "start first\nexit high\nexit mid\nexit low\n");
 }
@@ -68,14 +67,14 @@ TEST(Logger, SwitchesMatchOnlyWholeArguments) {
     bool console_expected;
   };
   const Case cases[] = {
-      {{"registry", "empty"}, false, false},     {{"registry", "empty", "-V"}, true, false},
-      {{"registry", "empty", "-c"}, true, true}, {{"registry", "empty", "-C"}, true, true},
-      {{"registry", "empty", "-verbose"}, false, false},
-      {{"registry", "empty", "v"}, false, false},
+      {{"runtime", "registry", "empty"}, false, false},     {{"runtime", "registry", "empty", "-V"}, true, false},
+      {{"runtime", "registry", "empty", "-c"}, true, true}, {{"runtime", "registry", "empty", "-C"}, true, true},
+      {{"runtime", "registry", "empty", "-verbose"}, false, false},
+      {{"runtime", "registry", "empty", "v"}, false, false},
   };
   for (const Case& c : cases) {
     ProbeRun probe;
-    run_probe(probe, c.args);
+    probe.run(c.args);
     SCOPED_TRACE(c.args.back());
     EXPECT_EQ(probe.has("debug.log"), c.log_expected);
     EXPECT_EQ(probe.result.out.find("[init] initialize subsystems!") != std::string::npos,
@@ -86,12 +85,10 @@ TEST(Logger, SwitchesMatchOnlyWholeArguments) {
 TEST(Logger, AnOldLogIsEmptiedWhenLoggingIsOnAndKeptWhenItIsOff) {
   for (bool verbose : {true, false}) {
     ProbeRun probe;
-    probe.dir = nj::test::stage("runtime_probe");
-    nj::test::write_file(probe.dir + "/debug.log", "old line\n");
-    nj::test::RunOptions options;
-    options.args = {"registry", "empty"};
-    if (verbose) options.args.push_back("-v");
-    probe.result = nj::test::run(probe.dir + "/runtime_probe", options);
+    probe.put("debug.log", "old line\n");
+    std::vector<std::string> args = {"runtime", "registry", "empty"};
+    if (verbose) args.push_back("-v");
+    probe.run(args);
     const std::string log = probe.log();
     EXPECT_EQ(log.find("old line") == std::string::npos, verbose);
   }

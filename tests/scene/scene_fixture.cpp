@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "3dloom/_3dl_io.h"
 #include "kivutils/kivmem.h"
 #include "kivutils/z.h"
 
@@ -242,6 +243,26 @@ std::vector<RawChunk> parse_chunks(const std::string& file) {
     chunks.push_back(std::move(c));
   }
   return chunks;
+}
+
+_3DL_SCENE scene_without_camera(bool with_position) {
+  _3DL_SCENE s;
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  s.NAME = kivutils::make_pstring("camera less");
+  static _3DL_KEYVECTOR key{0, 0, -10, 0};
+  if (with_position) {
+    s.CAMPOSKEYS = 1;
+    s.CAMPOSITION = &key;
+  }
+  return s;
+}
+
+std::optional<nj::test::FatalCaught> try_load(_3DL_SCENE& scene, const std::string& path) {
+  std::memset(static_cast<void*>(&scene), 0, sizeof scene);
+  std::optional<nj::test::FatalCaught> fatal = nj::test::catch_fatal([&] { loom_io::_3DL_LOAD(scene, path); });
+  // catch_fatal closed the file; the global record still holds its handle.
+  if (fatal) loom_io::_3DL_FILE.handle = nullptr;
+  return fatal;
 }
 
 }  // namespace scene_test

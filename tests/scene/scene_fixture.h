@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "3dloom/_3dl_format.h"
+#include "test_support.h"
 
 namespace scene_test {
 
@@ -46,5 +48,14 @@ std::string int_chunk(uint8_t id, int32_t reference, int32_t value);
 // Splits a scene file into its chunks; fails the test on bytes that are not
 // a chunk.
 std::vector<RawChunk> parse_chunks(const std::string& file);
+
+// A scene of no objects without camera tracks (with a one-key position track
+// when WITH_POSITION), which no renderer accepts. Its arrays are static.
+_3DL_SCENE scene_without_camera(bool with_position);
+
+// Loads PATH into SCENE (zeroed first) in this process; the fatal end the
+// load took, if any. The scene then holds what was read before it, for
+// loom_io::_3DL_FREE, and the shared scene file is closed.
+std::optional<nj::test::FatalCaught> try_load(_3DL_SCENE& scene, const std::string& path);
 
 }  // namespace scene_test

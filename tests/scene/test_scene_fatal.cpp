@@ -1,11 +1,13 @@
-// Scene files and configuration texts that end the program, each run in a
-// child process: the message on stderr, the fatal-message exit status, nothing loaded.
+// Scene files and configuration texts that end the program: the message and
+// the exit status of each, in this process through the fatal seam; the road
+// itself (stderr, status, log) end to end in a child process for a few.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "3dloom/_3dl_io.h"
 #include "kivutils/backtrace.h"
+#include "kivutils/kivmem.h"
 #include "kivutils/sys.h"
 #include "scene_fixture.h"
 #include "test_support.h"
@@ -21,7 +23,7 @@ class SceneFatal : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     nj::test::init_runtime();
-    stage_dir = nj::test::stage("test_scene_probe");
+    stage_dir = nj::test::stage("nightjar_probe");
     _3DL_SCENE tiny = make_tiny_scene();
     loom_io::_3DL_SAVE(tiny, stage_dir + "/tiny.3dl");
     loom_io::_3DL_FREE(tiny);
@@ -32,8 +34,25 @@ class SceneFatal : public ::testing::Test {
   static nj::test::RunResult probe(std::vector<std::string> args) {
     nj::test::RunOptions options;
     options.args = std::move(args);
+    options.args.insert(options.args.begin(), "scene");
     options.env.emplace("CI", "1");
-    return nj::test::run(stage_dir + "/test_scene_probe", options);
+    return nj::test::run(stage_dir + "/nightjar_probe", options);
+  }
+  // The fatal end of loading PATH in this process, if any.
+  static std::optional<nj::test::FatalCaught> load_fatal(const std::string& path) {
+    _3DL_SCENE scene;
+    std::optional<nj::test::FatalCaught> fatal = try_load(scene, path);
+    loom_io::_3DL_FREE(scene);
+    return fatal;
+  }
+  // The fatal end of reading configuration PATH over the tiny scene, if any.
+  static std::optional<nj::test::FatalCaught> config_fatal(const std::string& path) {
+    _3DL_SCENE scene;
+    EXPECT_FALSE(try_load(scene, stage_dir + "/tiny.3dl"));
+    std::optional<nj::test::FatalCaught> fatal =
+        nj::test::catch_fatal([&] { loom_io::_3DL_LOADCFG(scene, path); });
+    loom_io::_3DL_FREE(scene);
+    return fatal;
   }
   static std::string file_with(const std::string& name, const std::string& bytes) {
     const std::string path = stage_dir + "/" + name;
@@ -62,6 +81,12 @@ std::string with_path(std::string text, const std::string& path) {
   const auto at = text.find('@');
   if (at != std::string::npos) text.replace(at, 1, path);
   return text;
+}
+
+// MESSAGE ("" for none) and its exit status are the fatal end FATAL took.
+void expect_end(const std::optional<nj::test::FatalCaught>& fatal, const std::string& message) {
+  EXPECT_EQ(fatal ? fatal->text : "", message);
+  EXPECT_EQ(fatal ? fatal->exit_code : 0, nj::test::status_for_message(message));
 }
 
 TEST_F(SceneFatal, DamagedSceneFilesEndWithAMessageNamingTheFile) {
@@ -140,26 +165,30 @@ TEST_F(SceneFatal, DamagedSceneFilesEndWithAMessageNamingTheFile) {
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = file_with("bad" + std::to_string(n++) + ".3dl", c.bytes);
-    const nj::test::RunResult r = probe({"load", path});
-    EXPECT_EQ(r.status, nj::test::status_for_message(with_path(c.message, path)));
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, with_path(c.message, path) + "\n");
+    expect_end(load_fatal(path), with_path(c.message, path));
   }
 }
 
 TEST_F(SceneFatal, MissingSceneFileIsNamed) {
-  const nj::test::RunResult r = probe({"load", stage_dir + "/none.3dl"});
-  EXPECT_EQ(r.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
-  EXPECT_EQ(r.err, "File (" + stage_dir + "/none.3dl) not found.\n");
+  expect_end(load_fatal(stage_dir + "/none.3dl"), "File (" + stage_dir + "/none.3dl) not found.");
+}
+
+TEST_F(SceneFatal, DamagedFileEndsTheProcessWithTheRuntimeErrorReport) {
+  const std::string path = file_with("empty.3dl", "");
+  const nj::test::RunResult r = probe({"load", path});
+  EXPECT_EQ(r.status, kivutils::EXIT_CODE_RUNTIME_ERROR);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kRuntimeError + "\n");
 }
 
 TEST_F(SceneFatal, TheMessageIsLoggedWithV) {
   const std::string path = file_with("logged.3dl", int_chunk(CDOBJECTS, 0, -1));
+  const std::string message =
+      "Scene file (" + path + ") is corrupt: the object count -1 does not fit in the file.";
   const nj::test::RunResult r = probe({"load", path, "-v"});
   EXPECT_EQ(r.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
-  EXPECT_NE(nj::test::read_file(stage_dir + "/debug.log")
-                .find("Scene file (" + path + ") is corrupt: the object count -1 does not fit"),
-            std::string::npos);
+  EXPECT_EQ(r.err, message + "\n");
+  EXPECT_NE(nj::test::read_file(stage_dir + "/debug.log").find(message), std::string::npos);
 }
 
 TEST_F(SceneFatal, WellFormedFileLoads) {
@@ -189,17 +218,9 @@ TEST_F(SceneFatal, BadConfigurationLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = file_with("bad" + std::to_string(n++) + ".cfg", c.text);
-    const nj::test::RunResult r = probe({"config", stage_dir + "/tiny.3dl", path});
-    EXPECT_EQ(r.status, nj::test::status_for_message(c.message));
-    if (c.message.empty()) {
-      EXPECT_EQ(r.out, "loaded\n");
-      EXPECT_EQ(r.err, "");
-    } else {
-      EXPECT_EQ(r.err, with_path(c.message, path) + "\n");
-    }
+    expect_end(config_fatal(path), with_path(c.message, path));
   }
-  const nj::test::RunResult missing = probe({"config", stage_dir + "/tiny.3dl", "none.cfg"});
-  EXPECT_EQ(missing.err, "Config file (none.cfg) not found.\n");
+  expect_end(config_fatal("none.cfg"), "Config file (none.cfg) not found.");
 }
 
 TEST_F(SceneFatal, PackingErrorNamesResultSizeIdAndIndex) {
@@ -211,10 +232,12 @@ TEST_F(SceneFatal, PackingErrorNamesResultSizeIdAndIndex) {
 
 TEST_F(SceneFatal, SceneWithACountButNoArrayIsNotWritten) {
   const std::string out = stage_dir + "/broken.3dl";
-  const nj::test::RunResult r = probe({"save-without-vertices", out});
-  EXPECT_EQ(r.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
-  EXPECT_EQ(r.err, "Scene file (" + out + ") cannot be written: object 0 (box) has 3 vertices "
-                   "but no list of them.\n");
+  _3DL_SCENE scene = make_tiny_scene();
+  kivmem::MEM_FREE(scene.OBJ[0].VERTEX);
+  expect_end(nj::test::catch_fatal([&] { loom_io::_3DL_SAVE(scene, out); }),
+             "Scene file (" + out + ") cannot be written: object 0 (box) has 3 vertices "
+             "but no list of them.");
+  loom_io::_3DL_FREE(scene);
   EXPECT_FALSE(nj::test::exists(out));
 }
 

@@ -63,20 +63,20 @@ TEST(SoundFatal, EachRoadEndsWithItsMessage) {
     nj::test::write_file(dir + "/garbage.ogg", "OggS but nothing that decodes");
     nj::test::StageOptions stage;
     stage.without_modules = c.without_modules;
-    const std::string program_dir = nj::test::stage("test_sound_probe", stage);
+    nj::test::ProbeRun probe(stage);
 
+    std::vector<std::string> args = {"sound"};
+    for (const std::string& arg : c.args) args.push_back(expand(arg, dir));
+    args.push_back("-v");
     nj::test::RunOptions options;
-    for (const std::string& arg : c.args) options.args.push_back(expand(arg, dir));
-    options.args.push_back("-v");
     for (const auto& [key, value] : c.env) options.env[key] = expand(value, dir);
-    options.env["CI"] = "1";
     options.env["NIGHTJAR_BATCH"] = "1";
-    auto result = nj::test::run(program_dir + "/test_sound_probe", options);
+    const nj::test::RunResult& result = probe.run(args, options);
 
     EXPECT_EQ(result.status, kivutils::EXIT_CODE_FATAL_MESSAGE) << result.err;
     EXPECT_TRUE(has_line(result.err, c.message)) << "stderr: " << result.err;
     EXPECT_EQ(result.out.find("end"), std::string::npos) << result.out;
-    const std::string log = nj::test::read_file(program_dir + "/debug.log");
+    const std::string log = probe.log();
     EXPECT_TRUE(has_line(log, c.message)) << log;
     const auto sound = log.find("[exit] call : Uninit sound system ...");
     const auto decoder = log.find("[exit] call : Uninit Vorbis ...");
@@ -84,7 +84,6 @@ TEST(SoundFatal, EachRoadEndsWithItsMessage) {
     EXPECT_TRUE(sound < decoder && decoder < openal && openal != std::string::npos) << log;
     EXPECT_FALSE(nj::test::exists(dir + "/out.wav") && c.args[0] != "load");
 
-    nj::test::remove_tree(program_dir);
     nj::test::remove_tree(dir);
   }
 }

@@ -68,7 +68,7 @@ int32_t g_fake_size = 0;
 
 TEST(SoundMusicLength, MillisecondsOf44100HzStereoTruncated) {
   nj::test::init_runtime();
-  vorbis::V_SIZE_PROC saved = vorbis::V_SIZE;
+  decltype(vorbis::V_SIZE) saved = vorbis::V_SIZE;
   vorbis::V_SIZE = [](const char*) { return g_fake_size; };
   struct Case {
     int32_t bytes;
@@ -140,7 +140,6 @@ class SoundPlayback : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = nj::test::make_temp_dir("nightjar-sound");
-    probe_dir_ = nj::test::stage("test_sound_probe");
     track_ = dir_ + "/track.ogg";
     nj::test::ToneTrack track;
     track.frames = 2 * 44100;
@@ -149,7 +148,6 @@ class SoundPlayback : public ::testing::Test {
   }
   void TearDown() override {
     nj::test::remove_tree(dir_);
-    nj::test::remove_tree(probe_dir_);
   }
 
   // openal-soft with only its wave writer, mixing 16-bit stereo at 44100 Hz
@@ -163,15 +161,15 @@ class SoundPlayback : public ::testing::Test {
 
   nj::test::RunResult probe(std::vector<std::string> args, std::map<std::string, std::string> env) {
     nj::test::RunOptions options;
-    options.args = std::move(args);
+    args.insert(args.begin(), "sound");
     options.env = std::move(env);
-    options.env["CI"] = "1";
     options.env["NIGHTJAR_BATCH"] = "1";
     options.timeout_seconds = 60;
-    return nj::test::run(probe_dir_ + "/test_sound_probe", options);
+    return probe_.run(std::move(args), options);
   }
 
-  std::string dir_, probe_dir_, track_;
+  nj::test::ProbeRun probe_;
+  std::string dir_, track_;
 };
 
 bool has_line(const std::string& text, const std::string& line) {
@@ -249,7 +247,7 @@ TEST_F(SoundPlayback, LogShowsTheUnitsInTheirPlace) {
   auto result = probe({"register", "-v"}, {});
   ASSERT_EQ(result.status, 0) << result.err;
   std::vector<std::string> registered, exits;
-  for (const std::string& line : nj::test::split_lines(nj::test::read_file(probe_dir_ + "/debug.log"))) {
+  for (const std::string& line : probe_.log_lines()) {
     const std::string init = "[init] register proc: ", exit = "[exit] call : ";
     if (line.rfind(init, 0) == 0) registered.push_back(line.substr(init.size()));
     if (line.rfind(exit, 0) == 0) exits.push_back(line.substr(exit.size()));

@@ -7,36 +7,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "kivutils/kivmem.h"
-#include "kivutils/kivutils.h"
-
 namespace fs = std::filesystem;
 
 namespace nj::test {
 
 std::string build_dir() { return NIGHTJAR_BUILD_DIR; }
-
-void init_runtime(int argc, char** argv) {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  static char program[] = "test";
-  static char* default_argv[] = {program, nullptr};
-  if (argc == 0) {
-    argc = 1;
-    argv = default_argv;
-  }
-  kivutils::set_args(argc, argv);
-  kivmem::startup();
-  kivutils::startup();
-  kivutils::SYSZLINIT();
-}
 
 std::string make_temp_dir(const std::string& tag) {
   std::string pattern = (fs::temp_directory_path() / (tag + "-XXXXXX")).string();
@@ -110,28 +92,25 @@ void drain(int fd, std::string& into) {
   if (n > 0) into.append(buffer, static_cast<std::size_t>(n));
 }
 
-}  // namespace
-
-Process start(const std::string& path, const RunOptions& options) {
+// Forks a child with stdout and stderr into pipes and stdin from /dev/null;
+// the child runs IN_CHILD, which does not return.
+Process spawn(const std::function<void()>& in_child, int timeout_seconds) {
   Process process;
-  process.timeout_seconds = options.timeout_seconds;
+  process.timeout_seconds = timeout_seconds;
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return process;
+  std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     close(out_pipe[0]);
     close(err_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
     const int null_in = open("/dev/null", O_RDONLY);
     dup2(null_in, 0);
-    for (const auto& [key, value] : options.env) setenv(key.c_str(), value.c_str(), 1);
-    for (const std::string& key : options.unset_env) unsetenv(key.c_str());
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
+    in_child();
     _exit(127);
   }
   close(out_pipe[1]);
@@ -140,6 +119,22 @@ Process start(const std::string& path, const RunOptions& options) {
   process.out_fd = out_pipe[0];
   process.err_fd = err_pipe[0];
   return process;
+}
+
+}  // namespace
+
+Process start(const std::string& path, const RunOptions& options) {
+  return spawn(
+      [&] {
+        for (const auto& [key, value] : options.env) setenv(key.c_str(), value.c_str(), 1);
+        for (const std::string& key : options.unset_env) unsetenv(key.c_str());
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(path.c_str()));
+        for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
+      },
+      options.timeout_seconds);
 }
 
 RunResult finish(Process& process) {
@@ -170,8 +165,33 @@ RunResult finish(Process& process) {
   int status = 0;
   waitpid(process.pid, &status, 0);
   process.pid = -1;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exited = WIFEXITED(status);
+  result.code = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  result.status = result.exited ? result.code : 128 + result.code;
   return result;
+}
+
+RunResult run_in_child(const std::function<int()>& body, unsigned timeout_s) {
+  // The child's own alarm ends it first; finish() only guards against one
+  // that ignores it.
+  Process process = spawn(
+      [&] {
+        alarm(timeout_s);
+        _exit(body());
+      },
+      static_cast<int>(timeout_s) + 10);
+  return finish(process);
+}
+
+int run_command(const std::string& command, std::string* output) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  std::string text;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+  const int status = pclose(pipe);
+  if (output != nullptr) *output = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 RunResult run(const std::string& path, const RunOptions& options) {
@@ -214,11 +234,64 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-int status_for_message(std::string message) {
-  if (!message.empty() && message.back() == '\n') message.pop_back();
-  if (message.empty()) return kivutils::EXIT_CODE_NORMAL;
-  if (message == kivutils::RUNTIME_ERROR_MESSAGE) return kivutils::EXIT_CODE_RUNTIME_ERROR;
-  return kivutils::EXIT_CODE_FATAL_MESSAGE;
+ProbeRun::ProbeRun(const StageOptions& options) : dir(stage("nightjar_probe", options)) {}
+
+ProbeRun::~ProbeRun() {
+  if (!dir.empty()) remove_tree(dir);
+}
+
+const RunResult& ProbeRun::run(std::vector<std::string> args, RunOptions options) {
+  options.args = std::move(args);
+  options.env.emplace("CI", "1");
+  result = nj::test::run(path("nightjar_probe"), options);
+  return result;
+}
+
+void ProbeRun::put(const std::string& name, const std::string& data) const {
+  fs::create_directories(fs::path(path(name)).parent_path());
+  write_file(path(name), data);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+  const char* old = getenv(name);
+  had_value_ = old != nullptr;
+  if (had_value_) old_value_ = old;
+  if (value != nullptr) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_value_) {
+    setenv(name_.c_str(), old_value_.c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+namespace {
+
+const char* const kSettingVariables[] = {
+    "NIGHTJAR_WIDTH",         "NIGHTJAR_HEIGHT",        "NIGHTJAR_FULLSCREEN",  "NIGHTJAR_VSYNC",
+    "NIGHTJAR_QUALITY",       "NIGHTJAR_NOSOUND",       "NIGHTJAR_BATCH",       "NIGHTJAR_CAPTURE_DIR",
+    "NIGHTJAR_CAPTURE_FPS",   "NIGHTJAR_CAPTURE_START", "NIGHTJAR_CAPTURE_END", "NIGHTJAR_CAPTURE_EVERY",
+    "NIGHTJAR_CAPTURE_LOADING",
+    "NIGHTJAR_ASPECT",        "NIGHTJAR_RENDER_SCALE",
+    "NIGHTJAR_CAPTURE_CATCHUP", "NIGHTJAR_CAPTURE_PROGRESS", "NIGHTJAR_OFFSCREEN",
+    "NIGHTJAR_START", "NIGHTJAR_LOOP_START", "NIGHTJAR_LOOP_END", "NIGHTJAR_AV_OFFSET", "NIGHTJAR_AV_SYNC"};
+
+}  // namespace
+
+SettingsEnv::SettingsEnv(const EnvList& env) {
+  for (const char* name : kSettingVariables) saved_.push_back(std::make_unique<ScopedEnv>(name, nullptr));
+  for (const auto& [name, value] : env) saved_.push_back(std::make_unique<ScopedEnv>(name, value.c_str()));
+}
+
+// Last in, first out: each variable ends as its first ScopedEnv found it.
+SettingsEnv::~SettingsEnv() {
+  while (!saved_.empty()) saved_.pop_back();
 }
 
 bool have_display() {

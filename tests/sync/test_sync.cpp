@@ -1,5 +1,6 @@
 // The music sync file: layout and loading, rescaled times, the per-frame
-// replay of note and controller events, and damaged files (child process).
+// replay of note and controller events, and damaged files (in this process
+// through the fatal seam; a few end to end in a child process).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "kivmusicsync/kivmusicsync.h"
 #include "kivutils/backtrace.h"
+#include "kivutils/sys.h"
 #include "test_support.h"
 
 using namespace kivmusicsync;
@@ -195,7 +197,6 @@ TEST_F(Sync, DispatchAtAnyTimeEqualsAReplayFromTheStart) {
 }
 
 TEST_F(Sync, DamagedFilesEndTheProgram) {
-  const std::string stage = nj::test::stage("test_sync_probe");
   const std::string runtime_error(kivutils::RUNTIME_ERROR_MESSAGE);
   struct Case {
     const char* what;
@@ -235,28 +236,38 @@ TEST_F(Sync, DamagedFilesEndTheProgram) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = stage + "/sync" + std::to_string(n++) + ".msd";
+    const std::string path = dir + "/sync" + std::to_string(n++) + ".msd";
     write_piece(c.piece, path);
     if (c.cut) {
       const std::string bytes = nj::test::read_file(path);
       nj::test::write_file(path, bytes.substr(0, bytes.size() - c.cut));
     }
-    nj::test::RunOptions options;
-    options.args = {c.args.empty() ? "load" : "rescale", path};
-    options.args.insert(options.args.end(), c.args.begin(), c.args.end());
-    options.env.emplace("CI", "1");
-    const nj::test::RunResult r = nj::test::run(stage + "/test_sync_probe", options);
-    EXPECT_EQ(r.status, nj::test::status_for_message(c.message));
+    const auto fatal = nj::test::catch_fatal([&] {
+      MSLOADSYNCDATA(path);
+      if (!c.args.empty()) MSRESCALETIME(std::stoi(c.args[0]));
+    });
+    MSFREESYNCDATA();
     std::string want = c.message;
     if (const auto at = want.find('@'); at != std::string::npos) want.replace(at, 1, path);
-    EXPECT_EQ(r.err, want.empty() ? "" : want + "\n");
-    EXPECT_EQ(r.out, want.empty() ? "loaded\n" : "");
+    EXPECT_EQ(fatal ? fatal->text : "", want);
+    EXPECT_EQ(fatal ? fatal->exit_code : 0, nj::test::status_for_message(want));
   }
-  nj::test::RunOptions missing;
-  missing.args = {"load", stage + "/none.msd"};
-  missing.env.emplace("CI", "1");
-  EXPECT_EQ(nj::test::run(stage + "/test_sync_probe", missing).err, runtime_error + "\n");
-  nj::test::remove_tree(stage);
+}
+
+TEST_F(Sync, DamagedFilesEndTheProcessWithTheirMessage) {
+  nj::test::ProbeRun probe;
+  Piece piece;
+  piece.tracks = {"piano"};
+  piece.length = 0;
+  const std::string path = probe.path("zero.msd");
+  write_piece(piece, path);
+  const nj::test::RunResult& r = probe.run({"sync", "load", path});
+  EXPECT_EQ(r.status, kivutils::EXIT_CODE_FATAL_MESSAGE);
+  EXPECT_EQ(r.err, "Sync file (" + path + ") is corrupt: the length of the piece is 0.\n");
+  EXPECT_EQ(r.out, "");
+  const nj::test::RunResult& missing = probe.run({"sync", "load", dir + "/none.msd"});
+  EXPECT_EQ(missing.status, kivutils::EXIT_CODE_RUNTIME_ERROR);
+  EXPECT_EQ(missing.err, std::string(kivutils::RUNTIME_ERROR_MESSAGE) + "\n");
 }
 
 }  // namespace

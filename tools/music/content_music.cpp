@@ -11,6 +11,7 @@
 
 #include "kivmusicsync/kivmusicsync.h"
 #include "levels.h"
+#include "main/includes/parts.h"
 #include "ogg_encode.h"
 #include "render.h"
 #include "sync_data.h"
@@ -20,9 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The demo's part starts (seconds); the music changes section there.
-constexpr double kPartStarts[8] = {0.0, 29.2, 56.0, 103.4, 118.2, 161.9, 205.0, 264.0};
-constexpr double kTimelineEnd = 282.0;
+// The music changes section where each of the demo's parts starts (seconds)
+// and lasts to the end of the timeline.
+constexpr double part_start(int i) { return demo::PARTS[i].start / 1000.0; }
+constexpr double kTimelineEnd = demo::DEMO_SECONDS;
 constexpr int kKeyboardPart = 5;
 
 constexpr double kPeakDb = -1.3;
@@ -244,18 +246,19 @@ bool check_score(const music_score::Score& score, std::string& error) {
     error = "the score has " + std::to_string(score.tracks.size()) + " tracks, at least 12 are needed";
     return false;
   }
-  if (score.sections.size() != 8) {
-    error = "the score has " + std::to_string(score.sections.size()) + " sections, the demo 8 parts";
+  if (score.sections.size() != static_cast<std::size_t>(demo::PART_COUNT)) {
+    error = "the score has " + std::to_string(score.sections.size()) + " sections, the demo " +
+            std::to_string(demo::PART_COUNT) + " parts";
     return false;
   }
-  for (int i = 0; i < 8; ++i) {
-    if (std::fabs(score.sections[static_cast<std::size_t>(i)].start - kPartStarts[i]) > 1e-6) {
+  for (int i = 0; i < demo::PART_COUNT; ++i) {
+    if (std::fabs(score.sections[static_cast<std::size_t>(i)].start - part_start(i)) > 1e-6) {
       error = "section " + std::to_string(i + 1) + " does not start with part " + std::to_string(i + 1);
       return false;
     }
   }
   if (score.sections.back().end < kTimelineEnd || score.length < kTimelineEnd) {
-    error = "the score ends before the demo's 282 s";
+    error = "the score ends before the demo's " + std::to_string(demo::DEMO_LENGTH_MS / 1000) + " s";
     return false;
   }
   const music_score::Section& part = score.sections[kKeyboardPart - 1];

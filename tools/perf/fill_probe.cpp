@@ -30,15 +30,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A busy second of each part (the measuring scripts' stretches), in
-// timeline time; where the part starts and what draws it come from the
-// timeline itself.
-struct BusySecond {
-  int part;
-  int32_t start_ms;
-};
-const BusySecond BUSY[] = {{1, 14000}, {2, 44000}, {3, 80000}, {4, 110000},
-                           {5, 140000}, {6, 184000}, {7, 234000}, {8, 273000}};
+// A busy second of each part (the measuring scripts' stretches) starts at
+// the part's busy moment; where the part starts and what draws it come from
+// the timeline itself.
+using BusySecond = demo::PartSpan;
 constexpr int FPS = 30;
 constexpr int32_t WARMUP_MS = 3000;
 
@@ -174,7 +169,7 @@ void wrap_draw_calls() {
 }
 
 void draw_at(const BusySecond& b, int32_t ms) {
-  const demo::TimelinePart& part = demo::TIMELINE[b.part - 1];
+  const demo::TimelinePart& part = demo::TIMELINE[b.number - 1];
   kivmusicsync::MSPROCESSMESSAGES(ms);
   part.draw(static_cast<float>(ms - part.start));
   kivutils::WMUPDATE();
@@ -182,22 +177,22 @@ void draw_at(const BusySecond& b, int32_t ms) {
 
 void probe(const BusySecond& b) {
   const double pixels = double(kivutils::WMGETWIDTH()) * kivutils::WMGETHEIGHT();
-  for (int32_t ms = b.start_ms - WARMUP_MS; ms < b.start_ms; ms += 1000 / FPS) {
-    if (ms >= demo::TIMELINE[b.part - 1].start) draw_at(b, ms);
+  for (int32_t ms = b.busy - WARMUP_MS; ms < b.busy; ms += 1000 / FPS) {
+    if (ms >= demo::TIMELINE[b.number - 1].start) draw_at(b, ms);
   }
   g_costs.clear();
   g_measuring = true;
   const Clock::time_point started = Clock::now();
   for (int f = 0; f < FPS; ++f) {
     g_first_frame = f == 0;
-    draw_at(b, b.start_ms + f * 1000 / FPS);
+    draw_at(b, b.busy + f * 1000 / FPS);
   }
   g_measuring = false;
   const double frame_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count() / FPS;
   double drawn_ms = 0, drawn_samples = 0;
   for (const auto& [what, c] : g_costs) drawn_ms += c.ms, drawn_samples += c.samples;
-  std::printf("Part %d at %d ms: %.2f ms a frame measured call by call, %.2f fragments per pixel\n", b.part,
-              b.start_ms, frame_ms, drawn_samples / FPS / pixels);
+  std::printf("Part %d at %d ms: %.2f ms a frame measured call by call, %.2f fragments per pixel\n", b.number,
+              b.busy, frame_ms, drawn_samples / FPS / pixels);
   for (const auto& [what, c] : g_costs) {
     std::printf("  %-52s %6.1f calls %7.3f ms %5.1f %%  %6.3f px/px\n", what.c_str(), double(c.calls) / FPS,
                 c.ms / FPS, 100 * c.ms / drawn_ms, c.samples / FPS / pixels);
@@ -218,9 +213,9 @@ int main(int argc, char** argv) {
   }
   wrap_draw_calls();
   g_list_calls = std::getenv("FILL_PROBE_CALLS") != nullptr;
-  for (const BusySecond& b : BUSY) {
+  for (const BusySecond& b : demo::PARTS) {
     bool wanted = argc < 2;
-    for (int i = 1; i < argc; ++i) wanted |= std::atoi(argv[i]) == b.part;
+    for (int i = 1; i < argc; ++i) wanted |= std::atoi(argv[i]) == b.number;
     if (wanted) probe(b);
   }
   kivutils::SYSEXIT(0);

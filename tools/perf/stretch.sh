@@ -11,19 +11,19 @@
 # A failed run inside $(...) must stop the measuring script, not feed it figures.
 shopt -s inherit_errexit
 
-BUSY_STRETCHES=(  # part, start ms of a busy stretch
-  "1 14000" "2 44000" "3 80000" "4 110000" "5 140000" "6 184000" "7 234000" "8 273000"
-)
 : "${NIGHTJAR_WIDTH:=800}" "${NIGHTJAR_HEIGHT:=600}" "${STRETCH_FPS:=30}" "${WARMUP_MS:=3000}"
 export NIGHTJAR_WIDTH NIGHTJAR_HEIGHT
 
 # parse_arguments [build-dir] [part...]: sets build (default: build beside
-# the repo's root) and parts (default: 1 to 8).
+# the repo's root), BUSY_STRETCHES ("part start-ms" of a busy stretch of each
+# part, from the build's timeline.tsv) and parts (default: every part).
 parse_arguments() {
   build=$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/../../build}" && pwd)
   shift || true
+  [[ -f "$build/timeline.tsv" ]] || { echo "no timeline.tsv in $build (build the program again)" >&2; exit 1; }
+  mapfile -t BUSY_STRETCHES < <(awk -F '\t' '!/^#/ { print $1 " " $4 }' "$build/timeline.tsv")
   parts=("$@")
-  ((${#parts[@]})) || parts=(1 2 3 4 5 6 7 8)
+  ((${#parts[@]})) || mapfile -t parts < <(printf '%s\n' "${BUSY_STRETCHES[@]}" | cut -d' ' -f1)
 }
 
 # DATA_FOLDERS: the data tree every package ships.

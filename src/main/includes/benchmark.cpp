@@ -25,19 +25,6 @@ constexpr const char* PLATFORM_WORD = "Windows;";
 constexpr const char* PLATFORM_WORD = "Linux;";
 #endif
 
-struct PartRate {
-  const int32_t* frames;
-  double seconds;
-};
-
-// In the order of PART_NAMES.
-const PartRate PART_RATES[] = {
-    {&PART1FPS, 29.2}, {&PART2FPS, 26.8}, {&PART3FPS, 47.4}, {&PART4FPS, 14.8},
-    {&PART5FPS, 43.7}, {&PART6FPS, 43.1}, {&PART7FPS, 59.0}, {&PART8FPS, 18.0},
-};
-static_assert(std::size(PART_RATES) == std::size(PART_NAMES));
-constexpr double OVERALL_SECONDS = 282.0;
-
 std::string gl_string(GLenum name) {
   const auto* text = reinterpret_cast<const char*>(gl::GLGETSTRING(name));
   return text ? text : "";
@@ -120,7 +107,7 @@ std::string benchmark_result_line() {
                      kivutils::CPUMANUFACTURER + ";" + dec(kivutils::CPURATING) + ";" +
                      gl_string(GL_VENDOR) + ";" + gl_string(GL_RENDERER) + ";" +
                      gl_string(GL_VERSION);
-  for (const PartRate& part : PART_RATES) line += ";" + dec(*part.frames);
+  for (const int32_t* frames : PART_COUNTERS) line += ";" + dec(*frames);
   line += ";" + dec(RENDEREDFRAMES);
   line += ";" + dec(static_cast<int64_t>(std::nearbyint(kivutils::GETTIME() / 1000.0)));
   return line.substr(0, 255);
@@ -140,13 +127,13 @@ std::vector<std::string> benchmark_report_lines(const std::string& result_line) 
       "Texture quality  : " + quality_name(),
       " ",
   };
-  for (std::size_t i = 0; i < std::size(PART_RATES); ++i) {
+  for (int i = 0; i < PART_COUNT; ++i) {
     std::string label = PART_NAMES[i];
     label.resize(24, ' ');  // the rates line up after the longest name
-    lines.push_back(label + ": " + frame_rate_text(*PART_RATES[i].frames, PART_RATES[i].seconds) + " fps");
+    lines.push_back(label + ": " + frame_rate_text(*PART_COUNTERS[i], part_seconds(PARTS[i])) + " fps");
   }
   lines.push_back(" ");
-  lines.push_back("Overall                 : " + frame_rate_text(RENDEREDFRAMES, OVERALL_SECONDS) +
+  lines.push_back("Overall                 : " + frame_rate_text(RENDEREDFRAMES, DEMO_SECONDS) +
                   " fps");
   lines.push_back(" ");
   lines.push_back(

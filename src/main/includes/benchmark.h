@@ -7,6 +7,7 @@
 #include "kivutils/misc.h"
 #include "kivutils/pstring.h"
 #include "kivutils/z.h"
+#include "main/includes/parts.h"
 
 namespace demo {
 
@@ -17,10 +18,9 @@ extern int32_t PACKERROR;
 inline constexpr const char* BENCHMARK_CONTACT = "bench@nightjar.invalid";
 
 // The timeline's parts by number (1 to 8 at 0 to 7), as the reports name them.
-inline constexpr const char* PART_NAMES[8] = {
-    "Part 1 (low poly #1)",  "Part 2 (low poly #2)",  "Part 3 (low poly #3)",   "Part 4 (blending)",
-    "Part 5 (high poly #1)", "Part 6 (high poly #2)", "Part 7 (motion capture)", "Part 8 (fillrate)",
-};
+#define NIGHTJAR_PART_NAME(number, name, ...) name,
+inline constexpr const char* PART_NAMES[] = {NIGHTJAR_PARTS(NIGHTJAR_PART_NAME)};
+#undef NIGHTJAR_PART_NAME
 
 // Creates the benchmark file NAME in the program's folder or, when that
 // cannot be written, in the user's data folder ($XDG_DATA_HOME/nightjar,

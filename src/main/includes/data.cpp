@@ -15,12 +15,7 @@ int32_t FLARE = 0;
 
 namespace {
 
-// Object index of the key for note 29 + i in the studio scene.
-constexpr int32_t KEYBOARD_OBJECTS[KEYBOARD_KEYS] = {
-    295, 294, 296, 301, 297, 298, 302, 299, 304, 300, 305, 303,       //
-    315, 317, 316, 311, 313, 314, 307, 312, 309, 306, 310, 308,       //
-    339, 340, 338, 325, 337, 336, 326, 335, 328, 341, 329, 327,       //
-    320, 330, 319, 324, 322, 321, 331, 323, 333, 318, 334, 332, 342};
+using studio_keyboard::KEY_OBJECTS;
 
 // Sprite sizes of the figure: the head is large, fingers and toes small.
 struct SizeRange {
@@ -32,10 +27,10 @@ constexpr SizeRange MOCAP_SIZES[] = {{0, 6, 40},   {7, 7, 80},   {8, 15, 40}, {1
 
 }  // namespace
 
-void fill_gomb() { std::copy(std::begin(KEYBOARD_OBJECTS), std::end(KEYBOARD_OBJECTS), GOMB); }
+void fill_gomb() { std::copy(std::begin(KEY_OBJECTS), std::end(KEY_OBJECTS), GOMB); }
 
 int32_t keyboard_objects_needed() {
-  return *std::max_element(std::begin(KEYBOARD_OBJECTS), std::end(KEYBOARD_OBJECTS)) + 1;
+  return *std::max_element(std::begin(KEY_OBJECTS), std::end(KEY_OBJECTS)) + 1;
 }
 
 void fill_mocapsize() {

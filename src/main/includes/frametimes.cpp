@@ -37,7 +37,7 @@ FrameLog g_log;
 // What a summary row calls the frames of a FrameRecord's part.
 const char* slot_name(int part) {
   if (part == FRAME_SYNTH) return "Synthesiser";
-  if (part >= 1 && part <= 8) return PART_NAMES[part - 1];
+  if (part >= 1 && part <= PART_COUNT) return PART_NAMES[part - 1];
   return "(after the end)";
 }
 constexpr int PART_SLOTS = FRAME_SYNTH + 1;

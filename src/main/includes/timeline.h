@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "main/includes/misc.h"
+#include "main/includes/parts.h"
 
 namespace demo {
 
@@ -13,10 +14,8 @@ struct TimelinePart {
   void (*draw)(float T);
 };
 
-inline constexpr TimelinePart TIMELINE[] = {
-    {0, 29200, PART1},       {29200, 56000, PART2},   {56000, 103400, PART3},
-    {103400, 118200, PART4}, {118200, 161900, PART5}, {161900, 205000, PART6},
-    {205000, 264000, PART7}, {264000, 282000, PART8},
-};
+#define NIGHTJAR_TIMELINE_PART(number, name, start, end, busy) {start, end, PART##number},
+inline constexpr TimelinePart TIMELINE[] = {NIGHTJAR_PARTS(NIGHTJAR_TIMELINE_PART)};
+#undef NIGHTJAR_TIMELINE_PART
 
 }  // namespace demo

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "main/includes/parts.h"
+
 namespace demo {
 
 extern bool QUIT;            // the Escape key was seen down
@@ -19,7 +21,11 @@ extern float FPS;
 extern std::string S;        // statistics text of the last frame
 extern bool BENCH;           // benchmark mode ("-bmark")
 
-inline constexpr int32_t DEMO_LENGTH_MS = 282000;
+// Each part's frame counter, in timeline order.
+#define NIGHTJAR_PART_COUNTER(number, ...) &PART##number##FPS,
+inline int32_t* const PART_COUNTERS[] = {NIGHTJAR_PARTS(NIGHTJAR_PART_COUNTER)};
+#undef NIGHTJAR_PART_COUNTER
+
 inline constexpr const char* WINDOW_TITLE = "nightjar - velvet!orbitals showdown2003";
 
 }  // namespace demo

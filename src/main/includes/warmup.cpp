@@ -24,14 +24,12 @@ using loom_format::_3DL_PARTICLE;
 using loom_format::_3DL_SCENE;
 
 _3DL_SCENE* const SCENES[] = {&SCENE, &SCENE1, &SCENE2, &SCENE4, &SCENE5};
-int32_t* const PART_COUNTERS[] = {&PART1FPS, &PART2FPS, &PART3FPS, &PART4FPS,
-                                  &PART5FPS, &PART6FPS, &PART7FPS, &PART8FPS};
 
 // What drawing a part changes outside GL.
 struct DemoState {
   std::vector<std::vector<_3DL_PARTICLE>> pools;
   uint32_t seed = 0;
-  int32_t counters[8] = {};
+  int32_t counters[PART_COUNT] = {};
   int32_t faces = 0, objects = 0, particles = 0;
 };
 
@@ -42,7 +40,7 @@ DemoState save_demo_state() {
     s.pools.emplace_back(scene->PARTICLE, scene->PARTICLE + n);
   }
   s.seed = loom::RANDSEED;
-  for (int i = 0; i < 8; ++i) s.counters[i] = *PART_COUNTERS[i];
+  for (int i = 0; i < PART_COUNT; ++i) s.counters[i] = *PART_COUNTERS[i];
   s.faces = loom::_3DL_RENDERED_FACE;
   s.objects = loom::_3DL_RENDERED_OBJ;
   s.particles = loom::_3DL_RENDERED_PARTICLE;
@@ -55,7 +53,7 @@ void restore_demo_state(const DemoState& s) {
       std::memcpy(static_cast<void*>(SCENES[i]->PARTICLE), s.pools[i].data(), s.pools[i].size() * sizeof(_3DL_PARTICLE));
   }
   loom::RANDSEED = s.seed;
-  for (int i = 0; i < 8; ++i) *PART_COUNTERS[i] = s.counters[i];
+  for (int i = 0; i < PART_COUNT; ++i) *PART_COUNTERS[i] = s.counters[i];
   loom::_3DL_RENDERED_FACE = s.faces;
   loom::_3DL_RENDERED_OBJ = s.objects;
   loom::_3DL_RENDERED_PARTICLE = s.particles;

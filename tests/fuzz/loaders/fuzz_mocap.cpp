@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fuzz_runtime.h"
+#include "fuzz_harness.h"
 #include "mocap/mocap_io.h"
 
 using namespace mocap_io;
@@ -12,7 +12,7 @@ using namespace mocap_io;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz::write_input("take.mcd", data, size);
   MOCAP_SCENE take{};
-  try {
+  fuzz::survives([&] {
     MOCAP_LOAD(take, path);
     float sum = 0;
     for (int32_t c = 0; c < take.NUMOFCONTROLS; ++c) {
@@ -28,9 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int ch; (ch = std::fgetc(f)) != EOF;) saved.push_back(static_cast<char>(ch));
     std::fclose(f);
     if (saved.size() > size || std::memcmp(saved.data(), data, saved.size()) != 0) __builtin_trap();
-  } catch (const fuzz::FatalExit&) {
-    fuzz::close_open_files();
-  }
+  });
   MOCAP_FREE(take);
   return 0;
 }

@@ -6,17 +6,12 @@
 
 #include "3dloom/_3dl_io.h"
 #include "3dloom/_3dl_spline.h"
-#include "fuzz_runtime.h"
+#include "fuzz_harness.h"
+#include "scene_fixture.h"
 
 using namespace loom_format;
 
 namespace {
-
-_3DL_SCENE zeroed() {
-  _3DL_SCENE scene;
-  std::memset(static_cast<void*>(&scene), 0, sizeof scene);
-  return scene;
-}
 
 // Reads what the object and scene renderers read, so AddressSanitizer sees
 // any index outside its array.
@@ -65,28 +60,22 @@ float touch(const _3DL_SCENE& s) {
 }
 
 bool load(_3DL_SCENE& scene, const std::string& path) {
-  try {
-    loom_io::_3DL_LOAD(scene, path);
-    return true;
-  } catch (const fuzz::FatalExit&) {
-    fuzz::close_open_files();
-    loom_io::_3DL_FILE.handle = nullptr;
-    return false;
-  }
+  fuzz::start();
+  return !scene_test::try_load(scene, path);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz::write_input("scene.3dl", data, size);
-  _3DL_SCENE scene = zeroed();
+  _3DL_SCENE scene;
   if (load(scene, path)) {
     volatile float sink = touch(scene);
     (void)sink;
     // A loaded scene is a scene the writer can store and the reader take back.
     const std::string again = fuzz::write_input("again.3dl", nullptr, 0);
     loom_io::_3DL_SAVE(scene, again);
-    _3DL_SCENE copy = zeroed();
+    _3DL_SCENE copy;
     if (!load(copy, again)) __builtin_trap();
     if (copy.OBJECTS != scene.OBJECTS || copy.MAXPASS != scene.MAXPASS) __builtin_trap();
     loom_io::_3DL_FREE(copy);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "3dloom/_3dl_io.h"
-#include "fuzz_runtime.h"
+#include "fuzz_harness.h"
 #include "kivmusicsync/kivmusicsync.h"
 #include "mocap/mocap_io.h"
 #include "scene_fixture.h"
@@ -99,14 +99,13 @@ int main(int argc, char** argv) {
   }
   const std::string root = argv[1];
   mkdir(root.c_str(), 0755);
-  try {
+  fuzz::start();
+  const auto fatal = nj::test::catch_fatal([&] {
     scene_seeds(folder(root, "fuzz_scene"));
     config_seeds(folder(root, "fuzz_config"), root);
     mocap_seeds(folder(root, "fuzz_mocap"));
     sync_seeds(folder(root, "fuzz_sync"));
-  } catch (const fuzz::FatalExit& e) {
-    std::fprintf(stderr, "%s\n", e.message.c_str());
-    return 1;
-  }
-  return 0;
+  });
+  if (fatal) std::fprintf(stderr, "%s\n", fatal->text.c_str());
+  return fatal ? 1 : 0;
 }

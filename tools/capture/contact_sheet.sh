@@ -3,13 +3,15 @@
 # frames a second of demo time), then the frame from the middle of each of the
 # eight parts, four by two, into one picture.
 #
-#   ./contact_sheet.sh [build-dir] [out-picture]
+#   tools/capture/contact_sheet.sh [build-dir] [out-picture]
 #   defaults: build  docs/contact_sheet.jpg
 set -euo pipefail
-root=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 out=${2:-$root/docs/contact_sheet.jpg}
 [[ -x "$build/nightjar" ]] || { echo "no program in $build (run ./run.sh or build first)" >&2; exit 1; }
+[[ -f "$build/timeline.tsv" && -x "$build/nightjar-timeline" ]] ||
+  { echo "no timeline.tsv and nightjar-timeline in $build (build the program again)" >&2; exit 1; }
 capture=$(mktemp -d)
 trap 'rm -rf "$capture"' EXIT
 
@@ -17,11 +19,12 @@ fps=2
 run=(env CI=1 NIGHTJAR_BATCH=1 NIGHTJAR_CAPTURE_DIR="$capture" NIGHTJAR_CAPTURE_FPS=$fps "$build/nightjar")
 if [[ -n "${DISPLAY:-}" ]]; then "${run[@]}"; else xvfb-run -a -s "-screen 0 1024x768x24" "${run[@]}"; fi
 
-# The middle of each part, in ms of demo time.
-middles=(14600 42600 79700 110800 140050 183450 234500 273000)
+# The frame on screen at the middle of each part (the parts from the build's
+# timeline.tsv, the frame from the capture's own grid).
+mapfile -t middles < <(awk -F '\t' '!/^#/ { print int(($2 + $3) / 2) }' "$build/timeline.tsv")
 inputs=()
 for ms in "${middles[@]}"; do
-  inputs+=(-i "$(printf '%s/frame_%06d.png' "$capture" $((ms * fps / 1000)))")
+  inputs+=(-i "$(printf '%s/frame_%06d.png' "$capture" "$("$build/nightjar-timeline" shown "$fps" "$ms")")")
 done
 mkdir -p "$(dirname "$out")"
 ffmpeg -loglevel error -y "${inputs[@]}" -filter_complex \

@@ -2,29 +2,28 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build-fuzz and runs them one after another.
 #
-#   ./fuzz.sh                 every loader target, fuzz_vorbis and fuzz_ife, 600 s each
-#   ./fuzz.sh TARGET [SECS]   one target, e.g. ./fuzz.sh fuzz_scene 60
+#   tools/fuzz/fuzz.sh                 every loader target, fuzz_vorbis and fuzz_ife, 600 s each
+#   tools/fuzz/fuzz.sh TARGET [SECS]   one target, e.g. tools/fuzz/fuzz.sh fuzz_scene 60
 #
 # Each run starts from the seed corpus in build-fuzz/corpus/TARGET and keeps
 # what it finds in fuzz-out/TARGET/corpus; crashes land in fuzz-out/TARGET/.
 # A run ends with status 0 when the time is up without a finding.
 set -euo pipefail
-root=$(cd "$(dirname "$0")" && pwd)
-build=$root/build-fuzz
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+source cmake/presets.sh
+build=$(preset_dir fuzz)
 seconds=${2:-600}
 
 if [ $# -ge 1 ] && [ "$1" != all ]; then
   targets=$1
 else
-  targets="fuzz_scene fuzz_config fuzz_mocap fuzz_sync"
-  [ -f "$root/tests/fuzz/vorbis/CMakeLists.txt" ] && targets="$targets fuzz_vorbis"
-  [ -f "$root/tests/fuzz/ife/CMakeLists.txt" ] && targets="$targets fuzz_ife"
+  targets="fuzz_scene fuzz_config fuzz_mocap fuzz_sync fuzz_vorbis fuzz_ife"
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNIGHTJAR_FUZZ=ON >/dev/null
+cmake --preset fuzz >/dev/null
 # shellcheck disable=SC2086
-cmake --build "$build" -j2 --target $targets
+cmake --build --preset fuzz -j2 --target $targets
 
 for target in $targets; do
   out=$root/fuzz-out/$target

@@ -1,34 +1,23 @@
-// A program that starts the runtime like nightjar does and then acts out one
-// scenario named by its first argument, so that fatal roads (which end the
-// process) can be checked from outside: exit status, output, log, reports.
-#include <csignal>
+// runtime: the subsystem registry, tracked memory, the run-time error report,
+// the GL binding and the clock (src/kivutils, src/gl).
 #include <cstdio>
-#include <cstring>
 #include <exception>
-#include <string>
 #include <thread>
 
 #include "gl/gl.h"
-#include "gl/glu.h"
 #include "kivutils/kivmem.h"
 #include "kivutils/kivutils.h"
-#include "kivutils/logger.h"
+#include "probe.h"
 
 namespace {
 
-void say(const char* text) {
-  std::fputs(text, stdout);
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
-}
-
-void first_start() { say("start first"); }
-void second_start() { say("start second"); }
+void first_start() { probe::say("start first"); }
+void second_start() { probe::say("start second"); }
 void failing_start() { kivutils::SYSEXIT(3); }
-void never_start() { say("start never"); }
-void exit_low() { say("exit low"); }
-void exit_high() { say("exit high"); }
-void exit_mid() { say("exit mid"); }
+void never_start() { probe::say("start never"); }
+void exit_low() { probe::say("exit low"); }
+void exit_high() { probe::say("exit high"); }
+void exit_mid() { probe::say("exit mid"); }
 
 // Registers a small table of its own instead of the runtime's.
 void registry_scenario(const std::string& variant) {
@@ -102,16 +91,12 @@ int divide(int a, int b) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  kivutils::set_args(argc, argv);
-  kivmem::startup();
-  kivutils::startup();
-  gl::startup();
-  glu::startup();
-  const std::string scenario = argc > 1 ? argv[1] : "";
-  const std::string variant = argc > 2 ? argv[2] : "";
-  if (scenario == "registry") registry_scenario(variant);
-  if (scenario == "memory") memory_scenario(variant);
+namespace probe {
+
+bool runtime_scenario(const Args& args) {
+  const std::string scenario = args[0];
+  if (scenario == "registry") registry_scenario(args[1]);
+  if (scenario == "memory") memory_scenario(args[1]);
   if (scenario == "start") {
     kivutils::SYSINIT();
     kivutils::SYSEXIT(0);
@@ -137,6 +122,7 @@ int main(int argc, char** argv) {
     std::printf("%d\n", first);
     kivutils::SYSEXIT(0);
   }
-  say("unknown scenario");
-  return 2;
+  return false;
 }
+
+}  // namespace probe

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # Videos of nightjar's timeline from capture runs.
 #
-#   ./capture.sh <capture-folder> <out.mp4> [data-folder]
+#   tools/capture/capture.sh <capture-folder> <out.mp4> [data-folder]
 #       Turns a capture made by running nightjar with capture_dir set into a
 #       video with the soundtrack.
-#   ./capture.sh --jobs N [options] <out.mp4>
+#   tools/capture/capture.sh --jobs N [options] <out.mp4>
 #       Captures the timeline (or --from .. --to) in N processes on this
 #       machine, each its own range of frames, and joins them into one video.
-#   ./capture.sh --range I/N [options] <work-folder>
+#   tools/capture/capture.sh --range I/N [options] <work-folder>
 #       Captures range I (0 .. N-1) of N into <work-folder>/range_III.mkv, a
 #       lossless segment, with range_III.txt describing it. This is the
 #       command to spread over machines (GNU parallel, Slurm: see the README
 #       and capture.slurm); every range of a set takes the same options.
-#   ./capture.sh --join [--lossless] [--build DIR] <work-folder> <out.mp4>
+#   tools/capture/capture.sh --join [--lossless] [--build DIR] <work-folder> <out.mp4>
 #       Joins the N segments of a work folder into one video.
 #
 # Options of --jobs and --range:
@@ -21,7 +21,8 @@
 #   --fps F       frames per second of demo time (default 30)
 #   --size WxH    frame size (default: the program's own settings)
 #   --from MS     demo time of the first frame (default 0)
-#   --to MS       demo time the video ends at (default and at most 282000)
+#   --to MS       demo time the video ends at (default and at most the end of
+#                 the timeline)
 #   --lossless    (--jobs, --join) FFV1 video and FLAC sound, for a .mkv
 #   --keep        (--jobs) keep the work folder beside the video
 #   --force       (--jobs) start more ranges than the machine can hold
@@ -39,7 +40,9 @@
 # --join command that encodes it again.
 #
 # Ranges split the frame grid of the whole timeline (frame k at k * 1000 /
-# fps ms) into N nearly equal runs. Each range is a capture from its first
+# fps ms) into N nearly equal runs. The timeline's end comes from
+# timeline.tsv and the grid from nightjar-timeline, both in the build folder
+# beside the program, so that the script picks the frames the program draws. Each range is a capture from its first
 # frame's time with catch-up, so it writes exactly the frames a capture from
 # 0 writes there, and the joined video equals a single-process capture frame
 # for frame. Each process prints its progress on stderr, prefixed by its
@@ -58,7 +61,6 @@
 # message on stderr otherwise.
 set -euo pipefail
 
-readonly TIMELINE_END_MS=282000
 readonly MAX_SIDE=16384
 # Memory one range takes at its peak: measured (maximum resident set,
 # offscreen on llvmpipe) 140 MB at 1280 x 720 and 170 MB at 1920 x 1080,
@@ -68,7 +70,7 @@ readonly RANGE_MB=${CAPTURE_RANGE_MB:-256}
 # Status of a failed final encode, inside the script: the work folder is
 # then kept (the script itself ends with 1).
 readonly ENCODE_FAILED=3
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 
 fail() {
   echo "capture.sh: $*" >&2
@@ -250,15 +252,23 @@ build=$here/build
 fps=30
 size=
 from_ms=0
-to_ms=$TIMELINE_END_MS
+unset to_ms  # the end of the timeline unless --to is given
 lossless=0
 keep=0
 force=0
 
-# Frame k of the grid is shown at floor(k * 1000 / fps) ms; the first frame
-# at or past ms is ceil(ms * fps / 1000).
-frame_at() { echo $((($1 * fps + 999) / 1000)); }
-time_of() { echo $(($1 * 1000 / fps)); }
+# The first grid frame at or past ms $1, and the demo time of grid frame $1.
+frame_at() { "$build/nightjar-timeline" first "$fps" "$1"; }
+time_of() { "$build/nightjar-timeline" time "$fps" "$1"; }
+
+# Sets timeline_end_ms, the end of the last part, from the build's table.
+read_timeline() {
+  local table=$build/timeline.tsv
+  [[ -f "$table" && -x "$build/nightjar-timeline" ]] ||
+    fail "no timeline.tsv and nightjar-timeline in $build (build the program again)"
+  timeline_end_ms=$(awk -F '\t' '!/^#/ { end = $3 } END { print end }' "$table")
+  in_range "$timeline_end_ms" 1 999999999 || fail "$table holds no part"
+}
 
 # Sets range_first and range_end (grid frames, end exclusive) of range $1 of $2.
 plan_range() {
@@ -276,12 +286,14 @@ range_name() { printf '%s/range_%03d' "$1" "$2"; }
 check_options() {
   in_range "$fps" 1 1000 || fail "--fps takes 1 .. 1000, not '$fps'"
   whole_number "$from_ms" || fail "--from takes whole ms, not '$from_ms'"
-  in_range "$to_ms" 0 "$TIMELINE_END_MS" || fail "--to is at most $TIMELINE_END_MS, the end of the timeline, not '$to_ms'"
-  in_range "$from_ms" 0 "$TIMELINE_END_MS" || fail "--from is at most $TIMELINE_END_MS, the end of the timeline, not '$from_ms'"
+  [[ -x "$build/nightjar" ]] || fail "no program at $build/nightjar (give the program's folder with --build)"
+  read_timeline
+  to_ms=${to_ms-$timeline_end_ms}
+  in_range "$to_ms" 0 "$timeline_end_ms" || fail "--to is at most $timeline_end_ms, the end of the timeline, not '$to_ms'"
+  in_range "$from_ms" 0 "$timeline_end_ms" || fail "--from is at most $timeline_end_ms, the end of the timeline, not '$from_ms'"
   fps=$((10#$fps)) from_ms=$((10#$from_ms)) to_ms=$((10#$to_ms))
   ((from_ms < to_ms)) || fail "--from ($from_ms) must come before --to ($to_ms)"
   check_size
-  [[ -x "$build/nightjar" ]] || fail "no program at $build/nightjar (give the program's folder with --build)"
   build=$(cd "$build" && pwd)
 }
 
