@@ -1,6 +1,11 @@
 #include "wm_gl.h"
 
+#ifdef __EMSCRIPTEN__
+// A page's WebGL context hands out its GL through emscripten.
+extern "C" void* emscripten_GetProcAddress(const char* name);
+#else
 #include <SDL2/SDL.h>
+#endif
 
 namespace wm_gl {
 namespace {
@@ -8,12 +13,20 @@ namespace {
 Procs g_procs;
 bool g_complete = false;
 
+void* gl_proc(const char* name) {
+#ifdef __EMSCRIPTEN__
+  return emscripten_GetProcAddress(name);
+#else
+  return SDL_GL_GetProcAddress(name);
+#endif
+}
+
 }  // namespace
 
 bool load() {
   bool complete = true;
-#define WM_GL_LOAD(name)                                                                 \
-  g_procs.name = reinterpret_cast<decltype(g_procs.name)>(SDL_GL_GetProcAddress(#name)); \
+#define WM_GL_LOAD(name)                                                   \
+  g_procs.name = reinterpret_cast<decltype(g_procs.name)>(gl_proc(#name)); \
   complete = complete && g_procs.name != nullptr;
   NIGHTJAR_WM_GL_ENTRY_POINTS(WM_GL_LOAD)
 #undef WM_GL_LOAD

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "3dloom/_3dl_io.h"
+#include "kivutils/real_chars.h"
 #include "kivutils/wm.h"
 
 namespace loom_io {
@@ -78,7 +79,7 @@ std::string_view number_text(std::string_view text) {
 std::optional<float> parse_float(std::string_view text) {
   text = number_text(text);
   float value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, error] = kivutils::real_from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
       !std::isfinite(value)) {
     return std::nullopt;

@@ -7,7 +7,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
+#elif !defined(__EMSCRIPTEN__)
 #include <GL/glx.h>
 #endif
 

@@ -398,6 +398,9 @@
   X(wglSwapLayerBuffers, WGLSWAPLAYERBUFFERS, 0)                                    \
   X(wglUseFontBitmapsW, WGLUSEFONTBITMAPSW, 0)                                      \
   X(wglUseFontOutlinesW, WGLUSEFONTOUTLINESW, 0)
+#elif defined(__EMSCRIPTEN__)
+// A page's WebGL context comes with no window-system entry points.
+#define NIGHTJAR_GL_PLATFORM_ENTRY_POINTS(X)
 #else
 #define NIGHTJAR_GL_PLATFORM_ENTRY_POINTS(X)  \
   X(glXSwapBuffers, GLXSWAPBUFFERS, 0)        \

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "kivutils/real_chars.h"
+
 namespace ife_main {
 
 namespace {
@@ -102,7 +104,7 @@ bool is_decimal_real(std::string_view text) {
 bool parse_real(std::string_view text, double& value) {
   if (!is_decimal_real(text)) return false;
   if (text[0] == '+') text.remove_prefix(1);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, error] = kivutils::real_from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size() && std::isfinite(value) &&
          std::fabs(value) <= std::numeric_limits<float>::max();
 }

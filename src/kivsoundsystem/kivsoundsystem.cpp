@@ -1,6 +1,13 @@
 #include "kivsoundsystem/kivsoundsystem.h"
 
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+// emscripten's OpenAL has neither the extension header nor the extensions;
+// both are asked for at run time, so only their names are needed here.
+#define AL_LOOP_POINTS_SOFT 0x2015
+#define AL_SEC_OFFSET_LATENCY_SOFT 0x1201
+#endif
 
 #include <algorithm>
 #include <chrono>

@@ -22,6 +22,7 @@
 #include "main/includes/timeline.h"
 #include "main/includes/uninit.h"
 #include "main/includes/vars.h"
+#include "main/loop_driver.h"
 #include "main/setup_dialog.h"
 
 namespace demo {
@@ -124,24 +125,23 @@ void update_statistics() {
   kivutils::WMSETTITLE("\"nightjar\"  -  velvet!orbitals  " + S + loop_text());
 }
 
-void main_loop() {
-  frame_times_start(BENCH);
-  while (loop_continues()) {
-    if (kivutils::WMKEYTABLE[kivutils::WMESCAPE] != 0) QUIT = true;
-    kivsoundsystem::SSSYNC();
-    FRAME = kivutils::GETTIME();
-    frame_times_mark(SYNTH ? FRAME_SYNTH : timeline_part(FRAME), FRAME);
-    kivmusicsync::MSPROCESSMESSAGES(kivutils::GETTIME());
-    if (SYNTH) {
-      PARTX(static_cast<float>(FRAME), static_cast<int32_t>(SYNTHCHANNEL));
-    } else {
-      draw_timeline();
-    }
-    kivutils::WMUPDATE();
-    update_statistics();
-    raise_test_fault(RENDEREDFRAMES);
+// One frame of the timeline; false, without drawing, once the run is to end.
+bool step_frame() {
+  if (!loop_continues()) return false;
+  if (kivutils::WMKEYTABLE[kivutils::WMESCAPE] != 0) QUIT = true;
+  kivsoundsystem::SSSYNC();
+  FRAME = kivutils::GETTIME();
+  frame_times_mark(SYNTH ? FRAME_SYNTH : timeline_part(FRAME), FRAME);
+  kivmusicsync::MSPROCESSMESSAGES(kivutils::GETTIME());
+  if (SYNTH) {
+    PARTX(static_cast<float>(FRAME), static_cast<int32_t>(SYNTHCHANNEL));
+  } else {
+    draw_timeline();
   }
-  frame_times_stop();
+  kivutils::WMUPDATE();
+  update_statistics();
+  raise_test_fault(RENDEREDFRAMES);
+  return true;
 }
 
 // PLAYED: the timeline ran (loading was not cut short by an exit request).
@@ -157,6 +157,15 @@ void main_loop() {
   kivutils::WMDONE();
   logger::LOG("[main] unload modules.");
   kivutils::SYSEXIT(0);
+}
+
+// After the last frame of a timeline that ran.
+[[noreturn]] void end_of_timeline() {
+  frame_times_stop();
+  // The capture stopped at a frame it could not write (the reason is on
+  // stderr): the run did not do what was asked, like any failed write.
+  if (kivutils::capture_failed()) kivutils::run_error(kivutils::RTE_DISK_WRITE_ERROR);
+  shutdown(true);
 }
 
 }  // namespace
@@ -175,14 +184,10 @@ int main(int argc, char** argv) {
   demo::STARTUP();
   // A bad switch is told before the user waits for the loading.
   demo::read_switches();
-  const bool loaded = demo::LOADDATA();
-  if (loaded) {
-    if (demo::SYNTH) demo::check_synth_track();
-    demo::start_music_and_clock();
-    demo::main_loop();
-    // The capture stopped at a frame it could not write (the reason is on
-    // stderr): the run did not do what was asked, like any failed write.
-    if (kivutils::capture_failed()) kivutils::run_error(kivutils::RTE_DISK_WRITE_ERROR);
-  }
-  demo::shutdown(loaded);
+  if (!demo::LOADDATA()) demo::shutdown(false);
+  if (demo::SYNTH) demo::check_synth_track();
+  demo::start_music_and_clock();
+  demo::frame_times_start(demo::BENCH);
+  // A loop here; the browser's frame callback on the web.
+  demo::drive_frames(demo::step_frame, demo::end_of_timeline);
 }

@@ -1,0 +1,135 @@
+#!/usr/bin/python3
+"""Opens a page in headless Chromium and follows it through the DevTools
+protocol: prints every console message and uncaught exception as it comes,
+waits (in real time) for a console line containing --expect, and can save a
+screenshot of the page. Exit status 0 when the expected line came and no
+error did, 1 otherwise.
+
+Usage: cdp_run.py [--expect TEXT] [--seconds N] [--shot FILE] <url>
+"""
+import argparse
+import base64
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+import websocket  # python3-websocket
+
+CHROMIUM_FLAGS = [
+    "--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+    "--window-size=800,600", "--autoplay-policy=no-user-gesture-required", "--remote-debugging-port=0",
+    "--no-first-run", "--no-default-browser-check",
+]
+
+
+def start_browser(profile):
+    browser = subprocess.Popen(["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", "about:blank"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    # Chromium names its DevTools address on stderr; the page's own socket
+    # is listed by the HTTP side of the same port.
+    for line in browser.stderr:
+        found = re.search(r"DevTools listening on (ws://[^/]+)/", line)
+        if found:
+            return browser, found.group(1).replace("ws://", "http://")
+    raise RuntimeError("chromium did not open its DevTools port")
+
+
+def page_socket(http_base):
+    import urllib.request
+    for _ in range(50):
+        targets = json.load(urllib.request.urlopen(http_base + "/json"))
+        pages = [t for t in targets if t.get("type") == "page"]
+        if pages:
+            return websocket.create_connection(pages[0]["webSocketDebuggerUrl"], timeout=1)
+        time.sleep(0.1)
+    raise RuntimeError("chromium opened no page")
+
+
+class Session:
+    def __init__(self, ws):
+        self.ws, self.next_id, self.events = ws, 0, []
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = self.receive(timeout=30)
+            if message is not None and message.get("id") == self.next_id:
+                return message.get("result", {})
+
+    def receive(self, timeout):
+        self.ws.settimeout(timeout)
+        try:
+            message = json.loads(self.ws.recv())
+        except websocket.WebSocketTimeoutException:
+            return None
+        if "method" in message:
+            self.events.append(message)
+        return message
+
+
+def describe(event):
+    """A console line or an exception as text, with whether it is an error."""
+    params = event["params"]
+    if event["method"] == "Runtime.consoleAPICalled":
+        text = " ".join(str(a.get("value", a.get("description", ""))) for a in params["args"])
+        return text, params["type"] in ("error", "assert")
+    if event["method"] == "Runtime.exceptionThrown":
+        details = params["exceptionDetails"]
+        thrown = details.get("exception", {})
+        text = thrown.get("description") or str(thrown.get("value", "")) or details.get("text", "")
+        where = f' ({details.get("url", "")}:{details.get("lineNumber", 0) + 1})'
+        return "uncaught: " + text + where, True
+    if event["method"] == "Log.entryAdded":
+        entry = params["entry"]
+        if "favicon.ico" in entry.get("url", ""):
+            return None, False
+        return f"[{entry['source']}] {entry['text']}", entry["level"] == "error"
+    return None, False
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--expect", default="")
+    parser.add_argument("--seconds", type=float, default=30)
+    parser.add_argument("--shot", default="")
+    parser.add_argument("url")
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as profile:
+        browser, http_base = start_browser(profile)
+        try:
+            session = Session(page_socket(http_base))
+            for domain in ("Runtime", "Log", "Page"):
+                session.call(domain + ".enable")
+            session.call("Page.navigate", url=args.url)
+            seen, errors = False, 0
+            deadline = time.monotonic() + args.seconds
+            while time.monotonic() < deadline and not (seen and args.expect):
+                session.receive(timeout=0.5)
+                while session.events:
+                    text, is_error = describe(session.events.pop(0))
+                    if text is None:
+                        continue
+                    print(text, flush=True)
+                    errors += is_error
+                    seen = seen or (args.expect != "" and args.expect in text)
+            if args.shot:
+                shot = session.call("Page.captureScreenshot", format="png")
+                with open(args.shot, "wb") as out:
+                    out.write(base64.b64decode(shot["data"]))
+        finally:
+            browser.terminate()
+            browser.wait(timeout=30)
+    if errors:
+        print(f"cdp_run: {errors} error(s) on the console", file=sys.stderr)
+    if args.expect and not seen:
+        print(f'cdp_run: the console never showed "{args.expect}" in {args.seconds:g} s', file=sys.stderr)
+    return 1 if errors or (args.expect and not seen) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
