@@ -14,7 +14,6 @@
 
 #include "../module_folder.h"
 #include "../utf8_path.h"
-#include "base_link.h"
 #include "platform.h"
 
 namespace wm_settings {
@@ -160,13 +159,14 @@ std::string wanted(const Key& key) {
 // Where a value came from ("nightjar.cfg line 3", "NIGHTJAR_WIDTH"), for the
 // one line of warning about it.
 bool g_quiet = false;
+void (*g_log)(const char*) = nullptr;
 
 void warn(const std::string& where, const std::string& text) {
   if (g_quiet) return;
   const std::string line = "Settings: " + where + ": " + text;
   std::fprintf(stderr, "%s\n", line.c_str());
   // Also in the program's log, for a user who started it without a console.
-  if (auto log = wm_base::entry_points().dbgLog) log(line.c_str());
+  if (g_log != nullptr) g_log(line.c_str());
 }
 
 // Sets the key's field from `text`; a value it cannot use leaves it as it
@@ -361,6 +361,8 @@ void apply_text(const std::string& text, Settings& settings, const std::string& 
     apply_line(line, settings, source + " line " + std::to_string(number));
   }
 }
+
+void log_warnings_to(void (*log)(const char* line)) { g_log = log; }
 
 Settings load(const std::string& path, Warnings warnings) {
   g_quiet = warnings == QUIET;

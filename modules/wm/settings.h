@@ -72,6 +72,10 @@ std::string default_path();
 // the settings before the module does, which warns once).
 enum Warnings { WARN, QUIET };
 
+// Where warnings go besides standard error: the program's log, once WM has
+// Base's entry points (the start-up dialog reads the settings without them).
+void log_warnings_to(void (*log)(const char* line));
+
 // Defaults, overridden by the file at `path` (a missing file is fine), then
 // by the NIGHTJAR_* environment variables.
 Settings load(const std::string& path, Warnings warnings = WARN);

@@ -247,6 +247,7 @@ bool may_show_message_box() {
 
 void wm_base::set(const nightjar_base::BASE_TABLE* table) {
   g_base = table != nullptr ? *table : nightjar_base::BASE_TABLE{};
+  wm_settings::log_warnings_to(g_base.dbgLog);
 }
 
 const nightjar_base::BASE_TABLE& wm_base::entry_points() { return g_base; }
