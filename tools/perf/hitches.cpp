@@ -12,8 +12,10 @@
 
 namespace {
 
-const char* const PART_LABELS[8] = {"Part 1", "Part 2", "Part 3", "Part 4",
-                                    "Part 5", "Part 6", "Part 7", "Part 8"};
+// Rows named as the program's own report names them.
+#define NIGHTJAR_PART_LABEL(number, name, start, end, busy) name,
+const char* const PART_LABELS[] = {NIGHTJAR_PARTS(NIGHTJAR_PART_LABEL)};
+#undef NIGHTJAR_PART_LABEL
 
 // False with a message when the file cannot be read or a row is not
 // "part,demo_ms,frame_ms" (rows of "synth" and "none" frames are skipped).

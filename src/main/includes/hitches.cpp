@@ -108,10 +108,11 @@ Period strongest_period(const std::vector<int32_t>& times_ms, int32_t min_ms, in
   return best;
 }
 
-std::vector<std::string> hitch_report_lines(const std::vector<PartFrame>& frames, const char* const part_names[8]) {
-  std::vector<TimedFrame> by_part[8];
+std::vector<std::string> hitch_report_lines(const std::vector<PartFrame>& frames,
+                                            const char* const (&part_names)[PART_COUNT]) {
+  std::vector<TimedFrame> by_part[PART_COUNT];
   for (const PartFrame& f : frames) {
-    if (f.part >= 1 && f.part <= 8) by_part[f.part - 1].push_back(f.frame);
+    if (f.part >= 1 && f.part <= PART_COUNT) by_part[f.part - 1].push_back(f.frame);
   }
   std::vector<std::string> lines = {
       text_cell("hitches (> 3x median)", 24, true) + text_cell("median", 8) + text_cell("99th pct", 9) +
@@ -120,7 +121,7 @@ std::vector<std::string> hitch_report_lines(const std::vector<PartFrame>& frames
       text_cell("", 24, true) + text_cell("ms", 8) + text_cell("ms", 9) + text_cell("", 8) + "  " +
           text_cell("", 21, true) + text_cell("worst ms", 9) + text_cell(">3x", 5) + text_cell("worst ms", 10) +
           text_cell(">3x", 5)};
-  for (int part = 0; part < 8; ++part) {
+  for (int part = 0; part < PART_COUNT; ++part) {
     if (!by_part[part].empty()) lines.push_back(part_row(part_names[part], by_part[part]));
   }
   return lines;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "main/includes/parts.h"
+
 namespace demo {
 
 struct TimedFrame {
@@ -49,7 +51,7 @@ inline constexpr int MIN_PERIOD_EVENTS = 5;
 inline constexpr double MIN_PERIOD_STRENGTH = 0.5;
 Period strongest_period(const std::vector<int32_t>& times_ms, int32_t min_ms = 100, int32_t max_ms = 2000);
 
-// The hitch report of frames tagged with their part (1 to 8; others are
+// The hitch report of frames tagged with their part (1 to PART_COUNT; others are
 // skipped): a heading, then a row per part that drew, with its whole run,
 // its hitches' period and its first second against the rest.
 struct PartFrame {
@@ -57,6 +59,6 @@ struct PartFrame {
   TimedFrame frame;
 };
 std::vector<std::string> hitch_report_lines(const std::vector<PartFrame>& frames,
-                                            const char* const part_names[8]);
+                                            const char* const (&part_names)[PART_COUNT]);
 
 }  // namespace demo
