@@ -1,5 +1,6 @@
 # Debian source packages through apt, for builds that cross-compile
-# libraries Debian ships no build of (sourced; packaging/win32/deps.sh). The
+# libraries Debian ships no build of (sourced; packaging/win32/deps.sh and
+# packaging/web/deps.sh). The
 # deb-src entries are derived from whatever apt source files the machine has
 # (deb822 ".sources" and one-line ".list" files alike) and kept in a private
 # apt state that leaves the system's alone; no mirror is named here.
@@ -11,6 +12,10 @@
 #                  Sources indexes of the given suites (default: the
 #                  machine's own); empty when none has it
 #   debsrc_fetch <package> <version> <dir>  the unpacked tree in <dir>/tree
+#   debsrc_fetch_newest <package> <upstream> <dir>  the newest Debian version
+#                  of the machine's suites whose files the mirror has (a
+#                  suite's index may name files its mirror lacks), unpacked
+#                  in <dir>/tree; prints the version
 #   debsrc_fetch_orig <package> <version> <suite> <dir>  the upstream
 #                  tarball alone (for a suite whose .dsc is missing on the
 #                  mirror), its SHA-256 checked against the Sources index
@@ -115,18 +120,29 @@ debsrc_index() {
   done
 }
 
-debsrc_newest() {
-  local pkg=$1 upstream=$2 suite best= version
+# Every Debian version of PKG with upstream version UPSTREAM in the given
+# suites' indexes (default: the machine's own), newest first.
+debsrc_versions() {
+  local pkg=$1 upstream=$2 suite version i
+  local sorted=()
   shift 2
   (($# > 0)) || set -- "${DEBSRC_OWN_SUITES[@]}"
-  for suite in "$@"; do
-    while read -r version; do
-      [[ "$(debsrc_upstream "$version")" == "$upstream" ]] || continue
-      if [[ -z "$best" ]] || dpkg --compare-versions "$version" gt "$best"; then best=$version; fi
-    done < <(debsrc_index "$suite" | awk -v pkg="$pkg" '
-      /^Package:/ { p = $2 } /^Version:/ && p == pkg { print $2 }')
-  done
-  echo "$best"
+  while read -r version; do
+    [[ "$(debsrc_upstream "$version")" == "$upstream" ]] || continue
+    for ((i = 0; i < ${#sorted[@]}; i++)); do
+      dpkg --compare-versions "$version" gt "${sorted[i]}" && break
+    done
+    sorted=("${sorted[@]:0:i}" "$version" "${sorted[@]:i}")
+  done < <(for suite in "$@"; do
+             debsrc_index "$suite" | awk -v pkg="$pkg" '/^Package:/ { p = $2 } /^Version:/ && p == pkg { print $2 }'
+           done | sort -u)
+  ((${#sorted[@]} == 0)) || printf '%s\n' "${sorted[@]}"
+}
+
+debsrc_newest() {
+  local newest
+  newest=$(debsrc_versions "$@" | head -n 1)
+  echo "$newest"
 }
 
 # apt checks every file it fetches against the signed Sources index.
@@ -135,6 +151,18 @@ debsrc_fetch() {
   rm -rf "$dir" && mkdir -p "$dir"
   (cd "$dir" && apt-get "${debsrc_apt_opts[@]}" -qq source --download-only "$pkg=$version" &&
     dpkg-source -x --no-check ./*.dsc tree >/dev/null)
+}
+
+debsrc_fetch_newest() {
+  local pkg=$1 upstream=$2 dir=$3 version
+  for version in $(debsrc_versions "$pkg" "$upstream"); do
+    if debsrc_fetch "$pkg" "$version" "$dir" >/dev/null 2>&1; then
+      echo "$version"
+      return 0
+    fi
+  done
+  echo "debsrc: no $pkg $upstream that the mirror has, in the suites ${DEBSRC_OWN_SUITES[*]}" >&2
+  return 1
 }
 
 # apt fetches the tarball (the .dsc and the Debian diff are missing, so its

@@ -2,13 +2,15 @@
 # Builds, with emscripten, the libraries the web build links statically and
 # that emscripten has no download-free copy of: zlib, Ogg and Vorbis (the
 # Vorbis module's libvorbisfile). Sources come only from the configured Debian
-# mirror through `apt-get source`, with deb-src entries made at run time from
-# the machine's own apt source file, in a private apt state that leaves the
-# system's alone.
+# mirror through `apt-get source` (packaging/debsrc.sh: deb-src entries
+# derived from the machine's own apt source files, a private apt state). Each
+# library is named by its upstream version; the newest Debian revision of it
+# whose files the mirror has is taken.
 #
 # Usage: packaging/web/deps.sh <cache-dir>
 # Installs static libraries into <cache-dir>/prefix; a library already built
-# (its stamp in <cache-dir>/stamps names the same version) is not built again.
+# (its stamp in <cache-dir>/stamps names the Debian version used) is not built
+# again while that version has the upstream version asked for.
 set -euo pipefail
 
 CACHE=$(realpath -m "${1:?usage: deps.sh <cache-dir>}")
@@ -17,51 +19,30 @@ source "$HERE/../../tools/web/env.sh"
 export NODE_OPTIONS="--no-experimental-fetch${NODE_OPTIONS:+ $NODE_OPTIONS}"
 PREFIX=$CACHE/prefix
 STAMPS=$CACHE/stamps
-APT=$CACHE/apt
 SRC=$CACHE/src
 JOBS=${NIGHTJAR_JOBS:-2}
-SYSTEM_SOURCES=/etc/apt/sources.list.d/debian.sources
+source "$HERE/../debsrc.sh"
 
-# name, source package, version (Debian's). zlib is the release's own
-# version: the mirror lacks the security suite's source files, and its one
-# update changes only minizip, which is not built here.
+# name, source package, upstream version
 DEPS=(
-  "zlib|zlib|1:1.2.13.dfsg-1"
-  "ogg|libogg|1.3.5-3"
-  "vorbis|libvorbis|1.3.7-1"
+  "zlib|zlib|1.2.13.dfsg"
+  "ogg|libogg|1.3.5"
+  "vorbis|libvorbis|1.3.7"
 )
 
 mkdir -p "$PREFIX" "$STAMPS" "$SRC"
-stamp_ok() { [[ -f "$STAMPS/$1" && "$(cat "$STAMPS/$1")" == "$2" ]]; }
+# Built, from a Debian version of the wanted upstream version.
+stamp_ok() { [[ -f "$STAMPS/$1" && "$(debsrc_upstream "$(cat "$STAMPS/$1")")" == "$2" ]]; }
 
 need_any=0
 for dep in "${DEPS[@]}"; do
-  IFS='|' read -r name _ version <<<"$dep"
-  stamp_ok "$name" "$version" || need_any=1
+  IFS='|' read -r name _ upstream <<<"$dep"
+  stamp_ok "$name" "$upstream" || need_any=1
 done
 if ((need_any == 0)); then
   echo "web dependencies: cached in $CACHE"
   exit 0
 fi
-
-# --- private apt state with deb-src entries ---------------------------------
-# The machine's own source entries, turned into deb-src ones.
-apt_opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$APT/etc"
-          -o "Dir::State::Lists=$APT/lists" -o "Dir::Cache=$APT/cache"
-          -o APT::Sandbox::User=root)
-prepare_apt() {
-  [[ -r "$SYSTEM_SOURCES" ]] || { echo "deps.sh: $SYSTEM_SOURCES not found" >&2; exit 1; }
-  mkdir -p "$APT/etc" "$APT/lists/partial" "$APT/cache/archives/partial"
-  sed 's/^Types:.*/Types: deb-src/' "$SYSTEM_SOURCES" > "$APT/etc/system-src.sources"
-  apt-get "${apt_opts[@]}" -qq update
-}
-fetch() { # fetch <package> <version>: the unpacked tree in $SRC/<package>/tree
-  local pkg=$1 version=$2 dir=$SRC/$1
-  rm -rf "$dir" && mkdir -p "$dir"
-  (cd "$dir" && apt-get "${apt_opts[@]}" -qq source --download-only "$pkg=$version" &&
-    dpkg-source -x --no-check ./*.dsc tree >/dev/null)
-}
-# -----------------------------------------------------------------------------
 
 # run_logged <name> <command...>: the command's output in <cache>/<name>.log,
 # its tail on the terminal when it fails.
@@ -91,13 +72,13 @@ build_vorbis() {
     --disable-docs --disable-examples --disable-oggtest
 }
 
-prepare_apt
+debsrc_prepare "$CACHE/apt"
 for dep in "${DEPS[@]}"; do
-  IFS='|' read -r name pkg version <<<"$dep"
-  stamp_ok "$name" "$version" && continue
+  IFS='|' read -r name pkg upstream <<<"$dep"
+  stamp_ok "$name" "$upstream" && continue
+  version=$(debsrc_fetch_newest "$pkg" "$upstream" "$SRC/$pkg")
   echo "web dependencies: $pkg $version"
   : > "$CACHE/$name.log"
-  fetch "$pkg" "$version"
   "build_$name" "$SRC/$pkg/tree"
   rm -rf "$SRC/$pkg"
   echo "$version" > "$STAMPS/$name"
