@@ -154,7 +154,7 @@ struct Uniforms {
   GLint light_on, light_pos, light_ambient, light_diffuse, light_specular, spot_dir, spot_exponent, spot_cutoff,
       attenuation;
   GLint mat_ambient, mat_diffuse, mat_specular, mat_emission, mat_shininess, model_ambient;
-  GLint texture, sampler, env_mode, tex_base, env_color, alpha_test, alpha_func, alpha_ref;
+  GLint texture, sampler, env_mode, tex_base, env_color, alpha_test, alpha_func, alpha_ref, round_points;
 };
 
 struct Pushed {
@@ -218,7 +218,7 @@ void find_uniforms(GLuint p, Uniforms& u) {
   FFGL_UNIFORM(attenuation) FFGL_UNIFORM(mat_ambient) FFGL_UNIFORM(mat_diffuse) FFGL_UNIFORM(mat_specular)
   FFGL_UNIFORM(mat_emission) FFGL_UNIFORM(mat_shininess) FFGL_UNIFORM(model_ambient) FFGL_UNIFORM(texture)
   FFGL_UNIFORM(sampler) FFGL_UNIFORM(env_mode) FFGL_UNIFORM(tex_base) FFGL_UNIFORM(env_color)
-  FFGL_UNIFORM(alpha_test) FFGL_UNIFORM(alpha_func) FFGL_UNIFORM(alpha_ref)
+  FFGL_UNIFORM(alpha_test) FFGL_UNIFORM(alpha_func) FFGL_UNIFORM(alpha_ref) FFGL_UNIFORM(round_points)
 #undef FFGL_UNIFORM
 }
 
@@ -284,7 +284,7 @@ void upload_texturing(const Uniforms& u, const State& s) {
   ::glUniform1f(u.alpha_ref, s.alpha_ref);
 }
 
-void upload_state() {
+void upload_state(GLenum mode) {
   const Layer& l = layer();
   const Uniforms& u = l.u;
   const Matrix& mv = l.matrices[0].back();
@@ -298,6 +298,7 @@ void upload_state() {
   ::glUniform1i(u.color_material, enabled(GL_COLOR_MATERIAL));
   ::glUniform1i(u.sphere_map, enabled(GL_TEXTURE_GEN_S) && l.s.texgen_s == GL_SPHERE_MAP);
   ::glUniform1f(u.point_size, l.s.point_size);
+  ::glUniform1i(u.round_points, mode == GL_POINTS && enabled(GL_POINT_SMOOTH));
   upload_lights(u, l.s);
   upload_texturing(u, l.s);
 }
@@ -312,7 +313,7 @@ void draw_vertices(GLenum mode, const std::vector<Vertex>& vertices) {
   if (vertices.empty() || l.render_mode != GL_RENDER) return;
   ensure_program();
   ::glUseProgram(l.program);
-  upload_state();
+  upload_state(mode);
   ::glBindBuffer(GL_ARRAY_BUFFER, l.buffer);
   ::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STREAM_DRAW);

@@ -91,7 +91,8 @@ void main() {
 // u_env_mode: 0 modulate, 1 replace, 2 decal, 3 blend. u_tex_base: 0 colour
 // without alpha, 1 colour with alpha, 2 alpha only (GL 1.1's base formats
 // decide which parts of a texel replace the fragment's).
-// u_alpha_func: GL_NEVER + n.
+// u_alpha_func: GL_NEVER + n. u_round_points: GL_POINT_SMOOTH on a point
+// draw (round, without the smoothing of the edge).
 constexpr const char* kFragment = R"(
 precision mediump float;
 uniform bool u_texture;
@@ -102,6 +103,7 @@ uniform vec4 u_env_color;
 uniform bool u_alpha_test;
 uniform int u_alpha_func;
 uniform float u_alpha_ref;
+uniform bool u_round_points;
 varying vec4 v_color;
 varying vec2 v_tex;
 
@@ -126,6 +128,7 @@ bool passes(float a) {
 }
 
 void main() {
+  if (u_round_points && length(gl_PointCoord - 0.5) > 0.5) discard;
   vec4 c = u_texture ? textured(v_color) : v_color;
   if (u_alpha_test && !passes(c.a)) discard;
   gl_FragColor = c;

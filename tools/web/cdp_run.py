@@ -92,11 +92,22 @@ def describe(event):
     return None, False
 
 
+def save_canvas(session, path):
+    """The canvas's own pixels at its own size (the page keeps its drawing
+    buffer), whatever part of it the window shows."""
+    answer = session.call("Runtime.evaluate", returnByValue=True,
+                          expression="document.getElementById('canvas').toDataURL('image/png')")
+    url = answer.get("result", {}).get("value", "")
+    with open(path, "wb") as out:
+        out.write(base64.b64decode(url.split(",", 1)[1]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--expect", default="")
     parser.add_argument("--seconds", type=float, default=30)
     parser.add_argument("--shot", default="")
+    parser.add_argument("--canvas", default="")
     parser.add_argument("url")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as profile:
@@ -121,6 +132,8 @@ def main():
                 shot = session.call("Page.captureScreenshot", format="png")
                 with open(args.shot, "wb") as out:
                     out.write(base64.b64decode(shot["data"]))
+            if args.canvas:
+                save_canvas(session, args.canvas)
         finally:
             browser.terminate()
             browser.wait(timeout=30)
