@@ -102,12 +102,41 @@ def save_canvas(session, path):
         out.write(base64.b64decode(url.split(",", 1)[1]))
 
 
+def env_script(pairs):
+    """A script that runs before the page's own: whatever Module object the
+    page makes gets a preRun step that puts NAME=VALUE pairs into the
+    program's environment (emscripten's ENV)."""
+    env = json.dumps(dict(pair.split("=", 1) for pair in pairs))
+    return ("(function(){var m;Object.defineProperty(window,'Module',{configurable:true,"
+            "get:function(){return m;},set:function(v){v.preRun=[].concat(v.preRun||[],"
+            "[function(){Object.assign(ENV," + env + ");}]);m=v;}});})();")
+
+
+def pull_files(session, folder, local):
+    """Copies the files of a folder of the page's file system (the frames a
+    capture wrote) to a local folder."""
+    expression = ("(function(d){var out={};FS.readdir(d).forEach(function(n){if(n[0]==='.')return;"
+                  "var b=FS.readFile(d+'/'+n),s='';for(var i=0;i<b.length;i+=32768)"
+                  "s+=String.fromCharCode.apply(null,b.subarray(i,i+32768));out[n]=btoa(s);});return out;})"
+                  + "(" + json.dumps(folder) + ")")
+    answer = session.call("Runtime.evaluate", returnByValue=True, expression=expression)
+    files = answer.get("result", {}).get("value") or {}
+    os.makedirs(local, exist_ok=True)
+    for name, data in files.items():
+        with open(os.path.join(local, name), "wb") as out:
+            out.write(base64.b64decode(data))
+    print(f"cdp_run: {len(files)} file(s) from {folder} in {local}", file=sys.stderr)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--expect", default="")
     parser.add_argument("--seconds", type=float, default=30)
     parser.add_argument("--shot", default="")
     parser.add_argument("--canvas", default="")
+    parser.add_argument("--env", action="append", default=[])
+    parser.add_argument("--pull", default="")
+    parser.add_argument("--pull-to", default="")
     parser.add_argument("url")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as profile:
@@ -116,6 +145,8 @@ def main():
             session = Session(page_socket(http_base))
             for domain in ("Runtime", "Log", "Page"):
                 session.call(domain + ".enable")
+            if args.env:
+                session.call("Page.addScriptToEvaluateOnNewDocument", source=env_script(args.env))
             session.call("Page.navigate", url=args.url)
             seen, errors = False, 0
             deadline = time.monotonic() + args.seconds
@@ -134,6 +165,8 @@ def main():
                     out.write(base64.b64decode(shot["data"]))
             if args.canvas:
                 save_canvas(session, args.canvas)
+            if args.pull:
+                pull_files(session, args.pull, args.pull_to)
         finally:
             browser.terminate()
             browser.wait(timeout=30)
