@@ -112,20 +112,28 @@ def env_script(pairs):
             "[function(){Object.assign(ENV," + env + ");}]);m=v;}});})();")
 
 
+def evaluate(session, expression):
+    answer = session.call("Runtime.evaluate", returnByValue=True, expression=expression)
+    return answer.get("result", {}).get("value")
+
+
 def pull_files(session, folder, local):
     """Copies the files of a folder of the page's file system (the frames a
-    capture wrote) to a local folder."""
-    expression = ("(function(d){var out={};FS.readdir(d).forEach(function(n){if(n[0]==='.')return;"
-                  "var b=FS.readFile(d+'/'+n),s='';for(var i=0;i<b.length;i+=32768)"
-                  "s+=String.fromCharCode.apply(null,b.subarray(i,i+32768));out[n]=btoa(s);});return out;})"
-                  + "(" + json.dumps(folder) + ")")
-    answer = session.call("Runtime.evaluate", returnByValue=True, expression=expression)
-    files = answer.get("result", {}).get("value") or {}
+    capture wrote) to a local folder, one file an answer."""
+    names = evaluate(session, "FS.readdir(%s).filter(function(n){return n[0]!=='.';})" % json.dumps(folder)) or []
     os.makedirs(local, exist_ok=True)
-    for name, data in files.items():
+    for name in names:
+        data = evaluate(session, "(function(p){var b=FS.readFile(p),s='';for(var i=0;i<b.length;i+=32768)"
+                                 "s+=String.fromCharCode.apply(null,b.subarray(i,i+32768));return btoa(s);})"
+                                 "(%s)" % json.dumps(folder + "/" + name))
         with open(os.path.join(local, name), "wb") as out:
             out.write(base64.b64decode(data))
-    print(f"cdp_run: {len(files)} file(s) from {folder} in {local}", file=sys.stderr)
+    print(f"cdp_run: {len(names)} file(s) from {folder} in {local}", file=sys.stderr)
+
+
+def program_ended(session):
+    return bool(evaluate(session, "(typeof runtimeExited !== 'undefined' && runtimeExited) || "
+                                  "(typeof ABORT !== 'undefined' && ABORT)"))
 
 
 def main():
@@ -137,6 +145,7 @@ def main():
     parser.add_argument("--env", action="append", default=[])
     parser.add_argument("--pull", default="")
     parser.add_argument("--pull-to", default="")
+    parser.add_argument("--until-exit", action="store_true")
     parser.add_argument("url")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as profile:
@@ -152,6 +161,8 @@ def main():
             deadline = time.monotonic() + args.seconds
             while time.monotonic() < deadline and not (seen and args.expect):
                 session.receive(timeout=0.5)
+                if args.until_exit and program_ended(session):
+                    break
                 while session.events:
                     text, is_error = describe(session.events.pop(0))
                     if text is None:

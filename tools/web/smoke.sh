@@ -12,6 +12,7 @@
 #   --canvas FILE the canvas's pixels at the end, at the canvas's own size
 #   --env NAME=VALUE an environment variable for the program (a capture's settings)
 #   --pull PAGE_DIR --pull-to DIR copy a folder of the page's file system out at the end
+#   --until-exit stop waiting once the program has ended
 # Prints the console's lines; exits 0 when the check passes, 1 otherwise.
 set -euo pipefail
 expect="" seconds=30 shot="" canvas="" extra=()
@@ -22,6 +23,7 @@ while (($# > 2)); do
     --shot) shot=$(realpath -m "$2"); shift 2 ;;
     --canvas) canvas=$(realpath -m "$2"); shift 2 ;;
     --env|--pull) extra+=("$1" "$2"); shift 2 ;;
+    --until-exit) extra+=("$1"); shift ;;
     --pull-to) extra+=(--pull-to "$(realpath -m "$2")"); shift 2 ;;
     *) break ;;
   esac
