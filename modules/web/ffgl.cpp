@@ -347,8 +347,14 @@ std::vector<Vertex> polygon_edges(GLenum mode, const std::vector<Vertex>& v) {
     for (std::size_t i = 0; i + 2 < v.size(); i += 3) loop(i, 3);
   } else if (mode == GL_QUADS) {
     for (std::size_t i = 0; i + 3 < v.size(); i += 4) loop(i, 4);
-  } else if (mode == GL_POLYGON || mode == GL_TRIANGLE_FAN) {
+  } else if (mode == GL_QUAD_STRIP) {
+    for (std::size_t i = 0; i + 3 < v.size(); i += 2) {
+      edge(i, i + 1), edge(i + 1, i + 3), edge(i + 3, i + 2), edge(i + 2, i);
+    }
+  } else if (mode == GL_POLYGON) {
     loop(0, v.size());
+  } else if (mode == GL_TRIANGLE_FAN) {
+    for (std::size_t i = 1; i + 1 < v.size(); ++i) edge(0, i), edge(i, i + 1), edge(i + 1, 0);
   } else {
     for (std::size_t i = 0; i + 2 < v.size(); ++i) loop(i, 3);
   }

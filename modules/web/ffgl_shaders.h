@@ -73,7 +73,8 @@ void main() {
   vec3 eye = eye4.xyz / eye4.w;
   vec3 n = u_normal_matrix * a_normal;
   if (u_normalize) n = normalize(n);
-  v_color = u_lighting ? lit(eye, n) : a_color;
+  // GL clamps the vertex colour, lit or not (colours above 1 come in).
+  v_color = clamp(u_lighting ? lit(eye, n) : a_color, 0.0, 1.0);
   vec4 tex = a_tex;
   if (u_sphere_map) {
     vec3 u = normalize(eye);
