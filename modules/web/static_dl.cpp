@@ -8,13 +8,12 @@
 // ./Modules/Base.so for every address, so the Base module maps "WM" to
 // ./Modules/WM.so). A file is matched by its last path component.
 //
-// GL names go through glXGetProcAddressARB, which here asks
-// emscripten_GetProcAddress.
+// GL names go through glXGetProcAddressARB, which here asks the page's
+// fixed-function layer (ffgl.cpp); GLU's names come from that layer too.
 #include <dlfcn.h>
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <GL/glu.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -29,18 +28,12 @@
 #include "../wm/wm.h"
 #include "../wm/wm_api.h"
 #include "al/al.h"
-#include "gl/glu_names.h"
+#include "ffgl.h"
 #include "static_libraries.h"
 
-extern "C" void* emscripten_GetProcAddress(const char* name);
-
-// OpenAL and GLU are emscripten's JavaScript libraries, which a link pulls
-// in only for strong references: the tables name the OpenAL entry points the
-// program calls and the GLU ones it uses. The few emscripten lacks are weak,
-// so that they stay null and the program's own check names them.
-#define NJ_WEB_STRING(text) #text
-#define NJ_WEB_WEAK(name) _Pragma(NJ_WEB_STRING(weak name))
-NIGHTJAR_WEB_GLU_ABSENT(NJ_WEB_WEAK)
+// OpenAL is emscripten's JavaScript library, which a link pulls in only for
+// strong references: the table names the OpenAL entry points the program
+// calls.
 
 namespace {
 
@@ -49,19 +42,20 @@ struct Entry {
   void* address;
 };
 
+// A library is a table of entries or, for GL and GLU, a lookup function.
 struct Library {
   const char* file;
   const Entry* entries;
   std::size_t count;
+  void* (*lookup)(const char*);
 };
 
 #define NJ_WEB_ENTRY(name) {#name, reinterpret_cast<void*>(&::name)},
 
-// The "used" flag of the OpenAL and GLU lists picks the names.
+// The "used" flag of the OpenAL list picks the names.
 #define NJ_WEB_IF_1(...) __VA_ARGS__
 #define NJ_WEB_IF_0(...)
 #define NJ_WEB_AL_ENTRY(name, VARIABLE, used, platform) NJ_WEB_IF_##used(NJ_WEB_ENTRY(name))
-#define NJ_WEB_GLU_ENTRY(name, VARIABLE, used) NJ_WEB_IF_##used(NJ_WEB_ENTRY(name))
 #define NJ_WEB_MODULE_ENTRY(result, name, params, VARIABLE, ...) NJ_WEB_ENTRY(name)
 
 const Entry kBase[] = {NIGHTJAR_BASE_ENTRY_POINTS(NJ_WEB_MODULE_ENTRY)};
@@ -70,20 +64,19 @@ const Entry kTL[] = {NIGHTJAR_TL_ENTRY_POINTS(NJ_WEB_MODULE_ENTRY)};
 const Entry kVorbis[] = {NIGHTJAR_VORBIS_ENTRY_POINTS(NJ_WEB_MODULE_ENTRY)};
 const Entry kZ[] = {NIGHTJAR_WEB_Z_ENTRY_POINTS(NJ_WEB_ENTRY)};
 const Entry kOpenAL[] = {NJ_AL_ENTRY_POINTS(NJ_WEB_AL_ENTRY)};
-const Entry kGLU[] = {NIGHTJAR_GLU_ENTRY_POINTS(NJ_WEB_GLU_ENTRY)};
 
 void* gl_proc_address(const unsigned char* name) {
-  return emscripten_GetProcAddress(reinterpret_cast<const char*>(name));
+  return ffgl_proc_address(reinterpret_cast<const char*>(name));
 }
 // The GL library: every name through its proc-address function.
 const Entry kGL[] = {{"glXGetProcAddressARB", reinterpret_cast<void*>(&gl_proc_address)}};
 
-#define NJ_WEB_LIBRARY(file, table) {file, table, std::size(table)}
+#define NJ_WEB_LIBRARY(file, table) {file, table, std::size(table), nullptr}
 const Library kLibraries[] = {
     NJ_WEB_LIBRARY("Base.so", kBase),      NJ_WEB_LIBRARY("WM.so", kWM),
     NJ_WEB_LIBRARY("TL.so", kTL),          NJ_WEB_LIBRARY("Vorbis.so", kVorbis),
     NJ_WEB_LIBRARY("libz.so.1", kZ),       NJ_WEB_LIBRARY("libopenal.so.1", kOpenAL),
-    NJ_WEB_LIBRARY("libGLU.so.1", kGLU),   NJ_WEB_LIBRARY("libGL.so.1", kGL),
+    {"libGLU.so.1", nullptr, 0, ffgl_proc_address},   NJ_WEB_LIBRARY("libGL.so.1", kGL),
 };
 // The process's global names (dlopen(NULL), RTLD_DEFAULT): the Base module
 // the program opened with global symbols, and GL's proc-address function.
@@ -91,6 +84,7 @@ const Library kGlobal[] = {NJ_WEB_LIBRARY("", kBase), NJ_WEB_LIBRARY("", kGL)};
 const Library kProcessLibrary = NJ_WEB_LIBRARY("", kBase);
 
 void* find_entry(const Library& library, const char* name) {
+  if (library.lookup != nullptr) return library.lookup(name);
   for (std::size_t i = 0; i < library.count; ++i) {
     if (std::strcmp(library.entries[i].name, name) == 0) return library.entries[i].address;
   }

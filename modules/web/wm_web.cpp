@@ -66,15 +66,6 @@ bool create_context() {
   g_page.context = emscripten_webgl_create_context(kCanvas, &attributes);
   if (g_page.context <= 0) return false;
   emscripten_webgl_make_context_current(g_page.context);
-  // emscripten's legacy GL emulation starts itself only for contexts made
-  // by its SDL and GLUT layers: a context of html5.h needs it done here.
-  EM_ASM({
-    if (typeof GLEmulation !== 'undefined') {
-      Module.useWebGL = true;
-      GLEmulation.init();
-      Browser.moduleContextCreatedCallbacks.forEach(function(callback) { callback(); });
-    }
-  });
   wm_gl::load();
   return true;
 }

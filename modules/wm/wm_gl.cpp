@@ -1,8 +1,8 @@
 #include "wm_gl.h"
 
 #ifdef __EMSCRIPTEN__
-// A page's WebGL context hands out its GL through emscripten.
-extern "C" void* emscripten_GetProcAddress(const char* name);
+// A page's GL is its fixed-function layer (modules/web/ffgl.cpp).
+extern "C" void* ffgl_proc_address(const char* name);
 #else
 #include <SDL2/SDL.h>
 #endif
@@ -15,7 +15,7 @@ bool g_complete = false;
 
 void* gl_proc(const char* name) {
 #ifdef __EMSCRIPTEN__
-  return emscripten_GetProcAddress(name);
+  return ffgl_proc_address(name);
 #else
   return SDL_GL_GetProcAddress(name);
 #endif

@@ -92,11 +92,60 @@ def describe(event):
     return None, False
 
 
+def save_canvas(session, path):
+    """The canvas's own pixels at its own size (the page keeps its drawing
+    buffer), whatever part of it the window shows."""
+    answer = session.call("Runtime.evaluate", returnByValue=True,
+                          expression="document.getElementById('canvas').toDataURL('image/png')")
+    url = answer.get("result", {}).get("value", "")
+    with open(path, "wb") as out:
+        out.write(base64.b64decode(url.split(",", 1)[1]))
+
+
+def env_script(pairs):
+    """A script that runs before the page's own: whatever Module object the
+    page makes gets a preRun step that puts NAME=VALUE pairs into the
+    program's environment (emscripten's ENV)."""
+    env = json.dumps(dict(pair.split("=", 1) for pair in pairs))
+    return ("(function(){var m;Object.defineProperty(window,'Module',{configurable:true,"
+            "get:function(){return m;},set:function(v){v.preRun=[].concat(v.preRun||[],"
+            "[function(){Object.assign(ENV," + env + ");}]);m=v;}});})();")
+
+
+def evaluate(session, expression):
+    answer = session.call("Runtime.evaluate", returnByValue=True, expression=expression)
+    return answer.get("result", {}).get("value")
+
+
+def pull_files(session, folder, local):
+    """Copies the files of a folder of the page's file system (the frames a
+    capture wrote) to a local folder, one file an answer."""
+    names = evaluate(session, "FS.readdir(%s).filter(function(n){return n[0]!=='.';})" % json.dumps(folder)) or []
+    os.makedirs(local, exist_ok=True)
+    for name in names:
+        data = evaluate(session, "(function(p){var b=FS.readFile(p),s='';for(var i=0;i<b.length;i+=32768)"
+                                 "s+=String.fromCharCode.apply(null,b.subarray(i,i+32768));return btoa(s);})"
+                                 "(%s)" % json.dumps(folder + "/" + name))
+        with open(os.path.join(local, name), "wb") as out:
+            out.write(base64.b64decode(data))
+    print(f"cdp_run: {len(names)} file(s) from {folder} in {local}", file=sys.stderr)
+
+
+def program_ended(session):
+    return bool(evaluate(session, "(typeof runtimeExited !== 'undefined' && runtimeExited) || "
+                                  "(typeof ABORT !== 'undefined' && ABORT)"))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--expect", default="")
     parser.add_argument("--seconds", type=float, default=30)
     parser.add_argument("--shot", default="")
+    parser.add_argument("--canvas", default="")
+    parser.add_argument("--env", action="append", default=[])
+    parser.add_argument("--pull", default="")
+    parser.add_argument("--pull-to", default="")
+    parser.add_argument("--until-exit", action="store_true")
     parser.add_argument("url")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as profile:
@@ -105,11 +154,15 @@ def main():
             session = Session(page_socket(http_base))
             for domain in ("Runtime", "Log", "Page"):
                 session.call(domain + ".enable")
+            if args.env:
+                session.call("Page.addScriptToEvaluateOnNewDocument", source=env_script(args.env))
             session.call("Page.navigate", url=args.url)
             seen, errors = False, 0
             deadline = time.monotonic() + args.seconds
             while time.monotonic() < deadline and not (seen and args.expect):
                 session.receive(timeout=0.5)
+                if args.until_exit and program_ended(session):
+                    break
                 while session.events:
                     text, is_error = describe(session.events.pop(0))
                     if text is None:
@@ -121,6 +174,10 @@ def main():
                 shot = session.call("Page.captureScreenshot", format="png")
                 with open(args.shot, "wb") as out:
                     out.write(base64.b64decode(shot["data"]))
+            if args.canvas:
+                save_canvas(session, args.canvas)
+            if args.pull:
+                pull_files(session, args.pull, args.pull_to)
         finally:
             browser.terminate()
             browser.wait(timeout=30)

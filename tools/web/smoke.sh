@@ -5,17 +5,26 @@
 # no error, and (with --expect) a line that shows the program got where it
 # should (its first frame, for example).
 #
-# Usage: tools/web/smoke.sh [--expect TEXT] [--seconds N] [--shot FILE] <folder> <page>
+# Usage: tools/web/smoke.sh [--expect TEXT] [--seconds N] [--shot FILE] [--canvas FILE]
+#                          [--env NAME=VALUE]... [--pull PAGE_DIR --pull-to DIR] <folder> <page>
 #   --seconds N how long to wait for the expected line (default 30)
 #   --shot FILE a screenshot of the page at the end
+#   --canvas FILE the canvas's pixels at the end, at the canvas's own size
+#   --env NAME=VALUE an environment variable for the program (a capture's settings)
+#   --pull PAGE_DIR --pull-to DIR copy a folder of the page's file system out at the end
+#   --until-exit stop waiting once the program has ended
 # Prints the console's lines; exits 0 when the check passes, 1 otherwise.
 set -euo pipefail
-expect="" seconds=30 shot=""
+expect="" seconds=30 shot="" canvas="" extra=()
 while (($# > 2)); do
   case $1 in
     --expect) expect=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --shot) shot=$(realpath -m "$2"); shift 2 ;;
+    --canvas) canvas=$(realpath -m "$2"); shift 2 ;;
+    --env|--pull) extra+=("$1" "$2"); shift 2 ;;
+    --until-exit) extra+=("$1"); shift ;;
+    --pull-to) extra+=(--pull-to "$(realpath -m "$2")"); shift 2 ;;
     *) break ;;
   esac
 done
@@ -48,6 +57,8 @@ status=0
 run_args=(--seconds "$seconds")
 [[ -n "$expect" ]] && run_args+=(--expect "$expect")
 [[ -n "$shot" ]] && run_args+=(--shot "$shot")
+[[ -n "$canvas" ]] && run_args+=(--canvas "$canvas")
+run_args+=("${extra[@]}")
 "$PYTHON" "$HERE/cdp_run.py" "${run_args[@]}" "http://127.0.0.1:$port/$page" || status=1
 # Requests the page made that the server could not answer.
 if grep -v 'GET /favicon.ico' "$log" | grep -E '" (404|500) ' >&2; then status=1; fi

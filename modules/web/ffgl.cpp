@@ -1,0 +1,925 @@
+// GL 1.1's fixed function on WebGL 1: the state the program sets is kept
+// here, immediate-mode vertices and client arrays are gathered into one
+// vertex layout, and every draw goes through one shader pair that gets the
+// state as uniforms. Real WebGL state (blend, depth, cull, scissor,
+// viewport, textures) is passed on as it is set.
+#define GL_GLEXT_PROTOTYPES 1
+#include "ffgl.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "ffgl_names.h"
+#include "ffgl_shaders.h"
+
+namespace {
+
+using Matrix = std::array<float, 16>;
+using Vec4 = std::array<float, 4>;
+
+constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr float kPi = 3.14159265358979f;
+
+Matrix multiply(const Matrix& a, const Matrix& b) {
+  Matrix r{};
+  for (int c = 0; c < 4; ++c)
+    for (int row = 0; row < 4; ++row) {
+      float sum = 0;
+      for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[c * 4 + k];
+      r[c * 4 + row] = sum;
+    }
+  return r;
+}
+
+Vec4 transform(const Matrix& m, const Vec4& v) {
+  Vec4 r{};
+  for (int row = 0; row < 4; ++row)
+    r[row] = m[row] * v[0] + m[4 + row] * v[1] + m[8 + row] * v[2] + m[12 + row] * v[3];
+  return r;
+}
+
+// The inverse transpose of the upper 3x3, for normals (column-major 3x3).
+std::array<float, 9> normal_matrix(const Matrix& m) {
+  const float a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], i = m[10];
+  const float det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+  const float s = det == 0 ? 0 : 1 / det;
+  // Cofactors: the inverse transpose is cofactor / det.
+  return {(e * i - f * h) * s, -(b * i - c * h) * s, (b * f - c * e) * s,
+          -(d * i - f * g) * s, (a * i - c * g) * s, -(a * f - c * d) * s,
+          (d * h - e * g) * s, -(a * h - b * g) * s, (a * e - b * d) * s};
+}
+
+Matrix rotation(float degrees, float x, float y, float z) {
+  const float len = std::sqrt(x * x + y * y + z * z);
+  if (len == 0) return kIdentity;
+  x /= len, y /= len, z /= len;
+  const float r = degrees * kPi / 180, c = std::cos(r), s = std::sin(r), t = 1 - c;
+  return {t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0, t * x * y - s * z, t * y * y + c,
+          t * y * z + s * x, 0,                 t * x * z + s * y, t * y * z - s * x, t * z * z + c, 0,
+          0,                 0,                 0,                 1};
+}
+
+Matrix ortho(double l, double r, double b, double t, double n, double f) {
+  Matrix m = kIdentity;
+  m[0] = static_cast<float>(2 / (r - l));
+  m[5] = static_cast<float>(2 / (t - b));
+  m[10] = static_cast<float>(-2 / (f - n));
+  m[12] = static_cast<float>(-(r + l) / (r - l));
+  m[13] = static_cast<float>(-(t + b) / (t - b));
+  m[14] = static_cast<float>(-(f + n) / (f - n));
+  return m;
+}
+
+struct Light {
+  Vec4 ambient{0, 0, 0, 1}, diffuse{0, 0, 0, 1}, specular{0, 0, 0, 1};
+  Vec4 position{0, 0, 1, 0};
+  std::array<float, 3> spot_direction{0, 0, -1};
+  float spot_exponent = 0, spot_cutoff = 180;
+  std::array<float, 3> attenuation{1, 0, 0};
+};
+
+struct Material {
+  Vec4 ambient{0.2f, 0.2f, 0.2f, 1}, diffuse{0.8f, 0.8f, 0.8f, 1}, specular{0, 0, 0, 1}, emission{0, 0, 0, 1};
+  float shininess = 0;
+};
+
+// The capabilities glEnable knows; those WebGL has are passed on too.
+constexpr GLenum kCaps[] = {GL_BLEND,     GL_DEPTH_TEST,    GL_CULL_FACE,     GL_SCISSOR_TEST,  GL_DITHER,
+                            GL_TEXTURE_2D, GL_LIGHTING,     GL_ALPHA_TEST,    GL_NORMALIZE,     GL_COLOR_MATERIAL,
+                            GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_POINT_SMOOTH, GL_LINE_SMOOTH, GL_FOG,
+                            GL_POLYGON_OFFSET_FILL, GL_LIGHT0, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3, GL_LIGHT4,
+                            GL_LIGHT5, GL_LIGHT6, GL_LIGHT7};
+constexpr int kCapCount = static_cast<int>(std::size(kCaps));
+
+bool is_webgl_cap(GLenum cap) {
+  return cap == GL_BLEND || cap == GL_DEPTH_TEST || cap == GL_CULL_FACE || cap == GL_SCISSOR_TEST ||
+         cap == GL_DITHER || cap == GL_POLYGON_OFFSET_FILL;
+}
+
+int cap_slot(GLenum cap) {
+  for (int i = 0; i < kCapCount; ++i)
+    if (kCaps[i] == cap) return i;
+  return -1;
+}
+
+// Everything glPushAttrib(GL_ALL_ATTRIB_BITS) saves.
+struct State {
+  std::array<bool, kCapCount> enabled{};
+  Vec4 color{1, 1, 1, 1}, clear_color{0, 0, 0, 0};
+  std::array<float, 3> normal{0, 0, 1};
+  Vec4 texcoord{0, 0, 0, 1};
+  GLenum blend_src = GL_ONE, blend_dst = GL_ZERO, depth_func = GL_LESS, cull_face = GL_BACK, front_face = GL_CCW;
+  GLenum alpha_func = GL_ALWAYS, matrix_mode = GL_MODELVIEW, polygon_mode = GL_FILL, shade_model = GL_SMOOTH;
+  float alpha_ref = 0, point_size = 1, line_width = 1, clear_depth = 1;
+  bool depth_mask = true;
+  std::array<bool, 4> color_mask{true, true, true, true};
+  std::array<GLint, 4> viewport{}, scissor{};
+  std::array<Light, 8> lights{};
+  Material front, back;
+  Vec4 model_ambient{0.2f, 0.2f, 0.2f, 1};
+  GLint two_side = 0;
+  GLenum env_mode = GL_MODULATE;
+  Vec4 env_color{0, 0, 0, 0};
+  GLenum texgen_s = GL_EYE_LINEAR, texgen_t = GL_EYE_LINEAR;
+  GLuint texture = 0;
+};
+
+struct ClientArray {
+  bool enabled = false;
+  GLint size = 4;
+  GLenum type = GL_FLOAT;
+  GLsizei stride = 0;
+  const void* pointer = nullptr;
+};
+
+struct ClientState {
+  ClientArray vertex, normal, color, texcoord;
+};
+
+struct Vertex {
+  float pos[4];
+  float normal[3];
+  float color[4];
+  float tex[4];
+};
+
+struct Uniforms {
+  GLint mvp, mv, normal_matrix, tex_matrix, lighting, normalize, color_material, sphere_map, point_size;
+  GLint light_on, light_pos, light_ambient, light_diffuse, light_specular, spot_dir, spot_exponent, spot_cutoff,
+      attenuation;
+  GLint mat_ambient, mat_diffuse, mat_specular, mat_emission, mat_shininess, model_ambient;
+  GLint texture, sampler, env_mode, tex_base, env_color, alpha_test, alpha_func, alpha_ref, round_points;
+};
+
+struct Pushed {
+  GLbitfield mask;
+  State state;
+};
+
+struct Layer {
+  State s;
+  ClientState client;
+  std::vector<Pushed> attrib_stack;
+  std::vector<ClientState> client_stack;
+  std::array<std::vector<Matrix>, 3> matrices{std::vector<Matrix>{kIdentity}, std::vector<Matrix>{kIdentity},
+                                              std::vector<Matrix>{kIdentity}};
+  GLenum primitive = 0;
+  bool in_begin = false;
+  std::vector<Vertex> batch;
+  GLuint program = 0, buffer = 0;
+  Uniforms u{};
+  GLenum error = GL_NO_ERROR;
+  GLenum render_mode = GL_RENDER;
+  GLint pack_alignment = 4, unpack_alignment = 4;
+  Vec4 raster_position{0, 0, 0, 1};
+  bool raster_valid = true;
+  // GL 1.1 base format of each texture name: 0 colour, 1 colour + alpha, 2 alpha.
+  std::map<GLuint, int> texture_base;
+};
+
+Layer& layer() {
+  static Layer l;
+  return l;
+}
+
+void set_error(GLenum error) {
+  if (layer().error == GL_NO_ERROR) layer().error = error;
+}
+
+int matrix_slot(GLenum mode) { return mode == GL_PROJECTION ? 1 : mode == GL_TEXTURE ? 2 : 0; }
+Matrix& top(GLenum mode) { return layer().matrices[matrix_slot(mode)].back(); }
+Matrix& current_matrix() { return top(layer().s.matrix_mode); }
+void multiply_current(const Matrix& m) { current_matrix() = multiply(current_matrix(), m); }
+
+bool enabled(GLenum cap) {
+  const int slot = cap_slot(cap);
+  return slot >= 0 && layer().s.enabled[slot];
+}
+
+GLuint compile(GLenum kind, const char* text) {
+  const GLuint shader = ::glCreateShader(kind);
+  ::glShaderSource(shader, 1, &text, nullptr);
+  ::glCompileShader(shader);
+  return shader;
+}
+
+void find_uniforms(GLuint p, Uniforms& u) {
+#define FFGL_UNIFORM(field) u.field = ::glGetUniformLocation(p, "u_" #field);
+  FFGL_UNIFORM(mvp) FFGL_UNIFORM(mv) FFGL_UNIFORM(normal_matrix) FFGL_UNIFORM(tex_matrix) FFGL_UNIFORM(lighting)
+  FFGL_UNIFORM(normalize) FFGL_UNIFORM(color_material) FFGL_UNIFORM(sphere_map) FFGL_UNIFORM(point_size)
+  FFGL_UNIFORM(light_on) FFGL_UNIFORM(light_pos) FFGL_UNIFORM(light_ambient) FFGL_UNIFORM(light_diffuse)
+  FFGL_UNIFORM(light_specular) FFGL_UNIFORM(spot_dir) FFGL_UNIFORM(spot_exponent) FFGL_UNIFORM(spot_cutoff)
+  FFGL_UNIFORM(attenuation) FFGL_UNIFORM(mat_ambient) FFGL_UNIFORM(mat_diffuse) FFGL_UNIFORM(mat_specular)
+  FFGL_UNIFORM(mat_emission) FFGL_UNIFORM(mat_shininess) FFGL_UNIFORM(model_ambient) FFGL_UNIFORM(texture)
+  FFGL_UNIFORM(sampler) FFGL_UNIFORM(env_mode) FFGL_UNIFORM(tex_base) FFGL_UNIFORM(env_color)
+  FFGL_UNIFORM(alpha_test) FFGL_UNIFORM(alpha_func) FFGL_UNIFORM(alpha_ref) FFGL_UNIFORM(round_points)
+#undef FFGL_UNIFORM
+}
+
+// The shader pair and the stream buffer, made at the first draw (the
+// context is current by then).
+void ensure_program() {
+  Layer& l = layer();
+  if (l.program != 0) return;
+  l.program = ::glCreateProgram();
+  ::glAttachShader(l.program, compile(GL_VERTEX_SHADER, ffgl_shaders::kVertex));
+  ::glAttachShader(l.program, compile(GL_FRAGMENT_SHADER, ffgl_shaders::kFragment));
+  const char* attributes[] = {"a_pos", "a_normal", "a_color", "a_tex"};
+  for (GLuint i = 0; i < 4; ++i) ::glBindAttribLocation(l.program, i, attributes[i]);
+  ::glLinkProgram(l.program);
+  find_uniforms(l.program, l.u);
+  ::glGenBuffers(1, &l.buffer);
+}
+
+void upload_lights(const Uniforms& u, const State& s) {
+  float on[8], exponent[8], cutoff[8], pos[32], ambient[32], diffuse[32], specular[32], dir[24], att[24];
+  for (int i = 0; i < 8; ++i) {
+    const Light& light = s.lights[i];
+    on[i] = enabled(GL_LIGHT0 + i) ? 1.0f : 0.0f;
+    exponent[i] = light.spot_exponent;
+    cutoff[i] = light.spot_cutoff;
+    std::memcpy(pos + 4 * i, light.position.data(), 16);
+    std::memcpy(ambient + 4 * i, light.ambient.data(), 16);
+    std::memcpy(diffuse + 4 * i, light.diffuse.data(), 16);
+    std::memcpy(specular + 4 * i, light.specular.data(), 16);
+    std::memcpy(dir + 3 * i, light.spot_direction.data(), 12);
+    std::memcpy(att + 3 * i, light.attenuation.data(), 12);
+  }
+  ::glUniform1fv(u.light_on, 8, on);
+  ::glUniform1fv(u.spot_exponent, 8, exponent);
+  ::glUniform1fv(u.spot_cutoff, 8, cutoff);
+  ::glUniform4fv(u.light_pos, 8, pos);
+  ::glUniform4fv(u.light_ambient, 8, ambient);
+  ::glUniform4fv(u.light_diffuse, 8, diffuse);
+  ::glUniform4fv(u.light_specular, 8, specular);
+  ::glUniform3fv(u.spot_dir, 8, dir);
+  ::glUniform3fv(u.attenuation, 8, att);
+  ::glUniform4fv(u.mat_ambient, 1, s.front.ambient.data());
+  ::glUniform4fv(u.mat_diffuse, 1, s.front.diffuse.data());
+  ::glUniform4fv(u.mat_specular, 1, s.front.specular.data());
+  ::glUniform4fv(u.mat_emission, 1, s.front.emission.data());
+  ::glUniform1f(u.mat_shininess, s.front.shininess);
+  ::glUniform4fv(u.model_ambient, 1, s.model_ambient.data());
+}
+
+int env_mode_index(GLenum mode) {
+  return mode == GL_REPLACE ? 1 : mode == GL_DECAL ? 2 : mode == GL_BLEND ? 3 : 0;
+}
+
+void upload_texturing(const Uniforms& u, const State& s) {
+  const auto base = layer().texture_base.find(s.texture);
+  ::glUniform1i(u.texture, enabled(GL_TEXTURE_2D) && s.texture != 0);
+  ::glUniform1i(u.sampler, 0);
+  ::glUniform1i(u.env_mode, env_mode_index(s.env_mode));
+  ::glUniform1i(u.tex_base, base == layer().texture_base.end() ? 1 : base->second);
+  ::glUniform4fv(u.env_color, 1, s.env_color.data());
+  ::glUniform1i(u.alpha_test, enabled(GL_ALPHA_TEST));
+  ::glUniform1i(u.alpha_func, static_cast<GLint>(s.alpha_func - GL_NEVER));
+  ::glUniform1f(u.alpha_ref, s.alpha_ref);
+}
+
+void upload_state(GLenum mode) {
+  const Layer& l = layer();
+  const Uniforms& u = l.u;
+  const Matrix& mv = l.matrices[0].back();
+  const Matrix mvp = multiply(l.matrices[1].back(), mv);
+  ::glUniformMatrix4fv(u.mvp, 1, GL_FALSE, mvp.data());
+  ::glUniformMatrix4fv(u.mv, 1, GL_FALSE, mv.data());
+  ::glUniformMatrix3fv(u.normal_matrix, 1, GL_FALSE, normal_matrix(mv).data());
+  ::glUniformMatrix4fv(u.tex_matrix, 1, GL_FALSE, l.matrices[2].back().data());
+  ::glUniform1i(u.lighting, enabled(GL_LIGHTING));
+  ::glUniform1i(u.normalize, enabled(GL_NORMALIZE));
+  ::glUniform1i(u.color_material, enabled(GL_COLOR_MATERIAL));
+  ::glUniform1i(u.sphere_map, enabled(GL_TEXTURE_GEN_S) && l.s.texgen_s == GL_SPHERE_MAP);
+  ::glUniform1f(u.point_size, l.s.point_size);
+  ::glUniform1i(u.round_points, mode == GL_POINTS && enabled(GL_POINT_SMOOTH));
+  upload_lights(u, l.s);
+  upload_texturing(u, l.s);
+}
+
+void set_attribute(GLuint index, GLint size, std::size_t offset) {
+  ::glEnableVertexAttribArray(index);
+  ::glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
+}
+
+void draw_vertices(GLenum mode, const std::vector<Vertex>& vertices) {
+  Layer& l = layer();
+  if (vertices.empty() || l.render_mode != GL_RENDER) return;
+  ensure_program();
+  ::glUseProgram(l.program);
+  upload_state(mode);
+  ::glBindBuffer(GL_ARRAY_BUFFER, l.buffer);
+  ::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+  set_attribute(0, 4, offsetof(Vertex, pos));
+  set_attribute(1, 3, offsetof(Vertex, normal));
+  set_attribute(2, 4, offsetof(Vertex, color));
+  set_attribute(3, 4, offsetof(Vertex, tex));
+  ::glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
+}
+
+// Quads become triangle pairs; a quad strip draws as the triangle strip of
+// the same vertices and a polygon as a fan. Outlined polygons (GL_LINE)
+// become their edges.
+std::vector<Vertex> quads_as_triangles(const std::vector<Vertex>& v) {
+  std::vector<Vertex> out;
+  for (std::size_t i = 0; i + 3 < v.size(); i += 4)
+    for (std::size_t k : {0, 1, 2, 0, 2, 3}) out.push_back(v[i + k]);
+  return out;
+}
+
+std::vector<Vertex> polygon_edges(GLenum mode, const std::vector<Vertex>& v) {
+  std::vector<Vertex> out;
+  auto edge = [&](std::size_t a, std::size_t b) {
+    out.push_back(v[a]);
+    out.push_back(v[b]);
+  };
+  auto loop = [&](std::size_t first, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) edge(first + k, first + (k + 1) % count);
+  };
+  if (mode == GL_TRIANGLES) {
+    for (std::size_t i = 0; i + 2 < v.size(); i += 3) loop(i, 3);
+  } else if (mode == GL_QUADS) {
+    for (std::size_t i = 0; i + 3 < v.size(); i += 4) loop(i, 4);
+  } else if (mode == GL_QUAD_STRIP) {
+    for (std::size_t i = 0; i + 3 < v.size(); i += 2) {
+      edge(i, i + 1), edge(i + 1, i + 3), edge(i + 3, i + 2), edge(i + 2, i);
+    }
+  } else if (mode == GL_POLYGON) {
+    loop(0, v.size());
+  } else if (mode == GL_TRIANGLE_FAN) {
+    for (std::size_t i = 1; i + 1 < v.size(); ++i) edge(0, i), edge(i, i + 1), edge(i + 1, 0);
+  } else {
+    for (std::size_t i = 0; i + 2 < v.size(); ++i) loop(i, 3);
+  }
+  return out;
+}
+
+bool is_polygon_primitive(GLenum mode) { return mode >= GL_TRIANGLES && mode <= GL_POLYGON; }
+
+void draw_primitive(GLenum mode, const std::vector<Vertex>& v) {
+  if (is_polygon_primitive(mode) && layer().s.polygon_mode == GL_LINE) return draw_vertices(GL_LINES, polygon_edges(mode, v));
+  if (mode == GL_QUADS) return draw_vertices(GL_TRIANGLES, quads_as_triangles(v));
+  if (mode == GL_QUAD_STRIP) return draw_vertices(GL_TRIANGLE_STRIP, v);
+  if (mode == GL_POLYGON) return draw_vertices(GL_TRIANGLE_FAN, v);
+  draw_vertices(mode, v);
+}
+
+Vertex current_vertex(float x, float y, float z, float w) {
+  const State& s = layer().s;
+  Vertex v{{x, y, z, w}, {s.normal[0], s.normal[1], s.normal[2]}, {}, {}};
+  std::memcpy(v.color, s.color.data(), 16);
+  std::memcpy(v.tex, s.texcoord.data(), 16);
+  return v;
+}
+
+float component(const ClientArray& a, GLint index, int c) {
+  const std::size_t element = a.type == GL_UNSIGNED_BYTE ? 1 : 4;
+  const std::size_t stride = a.stride != 0 ? static_cast<std::size_t>(a.stride) : element * static_cast<std::size_t>(a.size);
+  const auto* base = static_cast<const unsigned char*>(a.pointer) + stride * static_cast<std::size_t>(index);
+  if (a.type == GL_UNSIGNED_BYTE) return base[c] / 255.0f;
+  float value;
+  std::memcpy(&value, base + 4 * c, 4);
+  return value;
+}
+
+void read_array(const ClientArray& a, GLint index, float* out, int count) {
+  for (int c = 0; c < count && c < a.size; ++c) out[c] = component(a, index, c);
+}
+
+Vertex array_vertex(GLint index) {
+  const ClientState& c = layer().client;
+  Vertex v = current_vertex(0, 0, 0, 1);
+  read_array(c.vertex, index, v.pos, 4);
+  if (c.normal.enabled) read_array(c.normal, index, v.normal, 3);
+  if (c.color.enabled) {
+    v.color[3] = 1;
+    read_array(c.color, index, v.color, 4);
+  }
+  if (c.texcoord.enabled) {
+    v.tex[2] = 0, v.tex[3] = 1;
+    read_array(c.texcoord, index, v.tex, 4);
+  }
+  return v;
+}
+
+GLint element_index(GLenum type, const void* indices, GLsizei i) {
+  if (type == GL_UNSIGNED_BYTE) return static_cast<const GLubyte*>(indices)[i];
+  if (type == GL_UNSIGNED_SHORT) return static_cast<const GLushort*>(indices)[i];
+  return static_cast<GLint>(static_cast<const GLuint*>(indices)[i]);
+}
+
+void apply_cap(GLenum cap, bool on) {
+  const int slot = cap_slot(cap);
+  if (slot < 0) return set_error(GL_INVALID_ENUM);
+  layer().s.enabled[slot] = on;
+  if (is_webgl_cap(cap)) on ? ::glEnable(cap) : ::glDisable(cap);
+}
+
+// Hands the WebGL part of a restored state back to the context.
+void apply_webgl_state(const State& s) {
+  for (int i = 0; i < kCapCount; ++i)
+    if (is_webgl_cap(kCaps[i])) s.enabled[i] ? ::glEnable(kCaps[i]) : ::glDisable(kCaps[i]);
+  ::glBlendFunc(s.blend_src, s.blend_dst);
+  ::glDepthFunc(s.depth_func);
+  ::glDepthMask(s.depth_mask);
+  ::glCullFace(s.cull_face);
+  ::glFrontFace(s.front_face);
+  ::glColorMask(s.color_mask[0], s.color_mask[1], s.color_mask[2], s.color_mask[3]);
+  ::glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+  ::glScissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
+  ::glClearColor(s.clear_color[0], s.clear_color[1], s.clear_color[2], s.clear_color[3]);
+  ::glClearDepthf(s.clear_depth);
+  ::glLineWidth(s.line_width);
+  ::glBindTexture(GL_TEXTURE_2D, s.texture);
+}
+
+// GL_TEXTURE_BIT alone: the texture enables, generation, environment and binding.
+void restore_texture_state(State& s, const State& saved) {
+  for (GLenum cap : {GL_TEXTURE_2D, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T})
+    s.enabled[cap_slot(cap)] = saved.enabled[cap_slot(cap)];
+  s.env_mode = saved.env_mode;
+  s.env_color = saved.env_color;
+  s.texgen_s = saved.texgen_s;
+  s.texgen_t = saved.texgen_t;
+  s.texture = saved.texture;
+  ::glBindTexture(GL_TEXTURE_2D, s.texture);
+}
+
+int base_format(GLint internal_format, GLenum format) {
+  if (internal_format == GL_ALPHA || format == GL_ALPHA) return 2;
+  const bool alpha = internal_format == 4 || internal_format == 2 || internal_format == GL_RGBA ||
+                     internal_format == GL_RGBA8 || internal_format == GL_LUMINANCE_ALPHA;
+  return alpha ? 1 : 0;
+}
+
+// WebGL wants the internal format equal to the data's format; GL 1.1's
+// counts (3, 4) and sized formats name the same base format.
+GLenum webgl_format(GLenum format) {
+  return format == GL_RGB || format == GL_RGBA || format == GL_LUMINANCE || format == GL_LUMINANCE_ALPHA ||
+                 format == GL_ALPHA
+             ? format
+             : GL_RGBA;
+}
+
+GLint webgl_wrap(GLint wrap) { return wrap == GL_CLAMP ? GL_CLAMP_TO_EDGE : wrap; }
+
+bool power_of_two(GLsizei n) { return n > 0 && (n & (n - 1)) == 0; }
+
+void set_light(Light& light, GLenum pname, const GLfloat* p) {
+  const Matrix& mv = layer().matrices[0].back();
+  switch (pname) {
+    case GL_AMBIENT: std::memcpy(light.ambient.data(), p, 16); break;
+    case GL_DIFFUSE: std::memcpy(light.diffuse.data(), p, 16); break;
+    case GL_SPECULAR: std::memcpy(light.specular.data(), p, 16); break;
+    case GL_POSITION: light.position = transform(mv, {p[0], p[1], p[2], p[3]}); break;
+    case GL_SPOT_DIRECTION: {
+      const Vec4 d = transform(mv, {p[0], p[1], p[2], 0});
+      light.spot_direction = {d[0], d[1], d[2]};
+      break;
+    }
+    case GL_SPOT_EXPONENT: light.spot_exponent = p[0]; break;
+    case GL_SPOT_CUTOFF: light.spot_cutoff = p[0]; break;
+    case GL_CONSTANT_ATTENUATION: light.attenuation[0] = p[0]; break;
+    case GL_LINEAR_ATTENUATION: light.attenuation[1] = p[0]; break;
+    case GL_QUADRATIC_ATTENUATION: light.attenuation[2] = p[0]; break;
+    default: set_error(GL_INVALID_ENUM);
+  }
+}
+
+void set_material(Material& m, GLenum pname, const GLfloat* p) {
+  switch (pname) {
+    case GL_AMBIENT: std::memcpy(m.ambient.data(), p, 16); break;
+    case GL_DIFFUSE: std::memcpy(m.diffuse.data(), p, 16); break;
+    case GL_AMBIENT_AND_DIFFUSE:
+      std::memcpy(m.ambient.data(), p, 16);
+      std::memcpy(m.diffuse.data(), p, 16);
+      break;
+    case GL_SPECULAR: std::memcpy(m.specular.data(), p, 16); break;
+    case GL_EMISSION: std::memcpy(m.emission.data(), p, 16); break;
+    case GL_SHININESS: m.shininess = p[0]; break;
+    default: set_error(GL_INVALID_ENUM);
+  }
+}
+
+// With GL_COLOR_MATERIAL on, the current colour is the material's ambient
+// and diffuse colour on both faces.
+void track_color_material() {
+  State& s = layer().s;
+  if (!enabled(GL_COLOR_MATERIAL)) return;
+  for (Material* m : {&s.front, &s.back}) set_material(*m, GL_AMBIENT_AND_DIFFUSE, s.color.data());
+}
+
+void set_color(float r, float g, float b, float a) {
+  layer().s.color = {r, g, b, a};
+  track_color_material();
+}
+
+void add_vertex(float x, float y, float z) {
+  Layer& l = layer();
+  if (l.in_begin) l.batch.push_back(current_vertex(x, y, z, 1));
+}
+
+ClientArray* client_array(GLenum array) {
+  ClientState& c = layer().client;
+  switch (array) {
+    case GL_VERTEX_ARRAY: return &c.vertex;
+    case GL_NORMAL_ARRAY: return &c.normal;
+    case GL_COLOR_ARRAY: return &c.color;
+    case GL_TEXTURE_COORD_ARRAY: return &c.texcoord;
+    default: return nullptr;
+  }
+}
+
+void set_pointer(ClientArray& a, GLint size, GLenum type, GLsizei stride, const void* pointer) {
+  a.size = size;
+  a.type = type;
+  a.stride = stride;
+  a.pointer = pointer;
+}
+
+}  // namespace
+
+// The served names, each with GL's own signature.
+namespace ffgl {
+
+void glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+  layer().s.clear_color = {r, g, b, a};
+  ::glClearColor(r, g, b, a);
+}
+void glClear(GLbitfield mask) { ::glClear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)); }
+void glAlphaFunc(GLenum func, GLclampf ref) {
+  layer().s.alpha_func = func;
+  layer().s.alpha_ref = ref;
+}
+void glBlendFunc(GLenum src, GLenum dst) {
+  layer().s.blend_src = src;
+  layer().s.blend_dst = dst;
+  ::glBlendFunc(src, dst);
+}
+void glCullFace(GLenum mode) {
+  layer().s.cull_face = mode;
+  ::glCullFace(mode);
+}
+void glFrontFace(GLenum mode) {
+  layer().s.front_face = mode;
+  ::glFrontFace(mode);
+}
+void glPointSize(GLfloat size) { layer().s.point_size = size; }
+void glLineWidth(GLfloat width) {
+  layer().s.line_width = width;
+  ::glLineWidth(width);
+}
+void glPolygonMode(GLenum, GLenum mode) { layer().s.polygon_mode = mode; }
+void glScissor(GLint x, GLint y, GLsizei w, GLsizei h) {
+  layer().s.scissor = {x, y, w, h};
+  ::glScissor(x, y, w, h);
+}
+void glEnable(GLenum cap) {
+  apply_cap(cap, true);
+  if (cap == GL_COLOR_MATERIAL) track_color_material();
+}
+void glDisable(GLenum cap) { apply_cap(cap, false); }
+GLboolean glIsEnabled(GLenum cap) { return enabled(cap) ? GL_TRUE : GL_FALSE; }
+void glColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
+  layer().s.color_mask = {r != 0, g != 0, b != 0, a != 0};
+  ::glColorMask(r, g, b, a);
+}
+
+void glGetFloatv(GLenum pname, GLfloat* params) {
+  Layer& l = layer();
+  switch (pname) {
+    case GL_MODELVIEW_MATRIX: std::memcpy(params, top(GL_MODELVIEW).data(), 64); break;
+    case GL_PROJECTION_MATRIX: std::memcpy(params, top(GL_PROJECTION).data(), 64); break;
+    case GL_TEXTURE_MATRIX: std::memcpy(params, top(GL_TEXTURE).data(), 64); break;
+    case GL_CURRENT_RASTER_POSITION: std::memcpy(params, l.raster_position.data(), 16); break;
+    case GL_CURRENT_COLOR: std::memcpy(params, l.s.color.data(), 16); break;
+    default: ::glGetFloatv(pname, params);
+  }
+}
+
+void glGetIntegerv(GLenum pname, GLint* params) {
+  Layer& l = layer();
+  switch (pname) {
+    case GL_VIEWPORT: std::memcpy(params, l.s.viewport.data(), 16); break;
+    case GL_SCISSOR_BOX: std::memcpy(params, l.s.scissor.data(), 16); break;
+    case GL_MATRIX_MODE: *params = static_cast<GLint>(l.s.matrix_mode); break;
+    case GL_UNPACK_ALIGNMENT: *params = l.unpack_alignment; break;
+    case GL_PACK_ALIGNMENT: *params = l.pack_alignment; break;
+    case GL_PACK_ROW_LENGTH:
+    case GL_PACK_SKIP_PIXELS:
+    case GL_PACK_SKIP_ROWS: *params = 0; break;
+    case GL_READ_BUFFER:
+    case GL_DRAW_BUFFER: *params = GL_BACK; break;
+    case GL_CURRENT_RASTER_POSITION_VALID: *params = l.raster_valid ? 1 : 0; break;
+    case GL_RENDER_MODE: *params = static_cast<GLint>(l.render_mode); break;
+    default: ::glGetIntegerv(pname, params);
+  }
+}
+
+void glPushAttrib(GLbitfield mask) { layer().attrib_stack.push_back({mask, layer().s}); }
+void glPopAttrib() {
+  Layer& l = layer();
+  if (l.attrib_stack.empty()) return set_error(GL_STACK_UNDERFLOW);
+  const Pushed pushed = l.attrib_stack.back();
+  l.attrib_stack.pop_back();
+  if (pushed.mask == GL_TEXTURE_BIT) return restore_texture_state(l.s, pushed.state);
+  l.s = pushed.state;
+  apply_webgl_state(l.s);
+}
+
+// Selection draws nothing and reports no hits.
+GLint glRenderMode(GLenum mode) {
+  layer().render_mode = mode;
+  return 0;
+}
+void glSelectBuffer(GLsizei, GLuint*) {}
+void glInitNames() {}
+void glLoadName(GLuint) {}
+void glPushName(GLuint) {}
+void glPopName() {}
+
+GLenum glGetError() {
+  const GLenum own = layer().error;
+  layer().error = GL_NO_ERROR;
+  const GLenum webgl = ::glGetError();
+  return own != GL_NO_ERROR ? own : webgl;
+}
+const GLubyte* glGetString(GLenum name) { return ::glGetString(name); }
+void glFinish() { ::glFinish(); }
+void glFlush() { ::glFlush(); }
+void glHint(GLenum, GLenum) {}
+void glClearDepth(GLclampd depth) {
+  layer().s.clear_depth = static_cast<float>(depth);
+  ::glClearDepthf(static_cast<float>(depth));
+}
+void glDepthFunc(GLenum func) {
+  layer().s.depth_func = func;
+  ::glDepthFunc(func);
+}
+void glDepthMask(GLboolean flag) {
+  layer().s.depth_mask = flag != 0;
+  ::glDepthMask(flag);
+}
+
+void glMatrixMode(GLenum mode) { layer().s.matrix_mode = mode; }
+void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
+  multiply_current(ortho(l, r, b, t, n, f));
+}
+void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+  layer().s.viewport = {x, y, w, h};
+  ::glViewport(x, y, w, h);
+}
+void glPushMatrix() {
+  auto& stack = layer().matrices[matrix_slot(layer().s.matrix_mode)];
+  stack.push_back(stack.back());
+}
+void glPopMatrix() {
+  auto& stack = layer().matrices[matrix_slot(layer().s.matrix_mode)];
+  if (stack.size() < 2) return set_error(GL_STACK_UNDERFLOW);
+  stack.pop_back();
+}
+void glLoadIdentity() { current_matrix() = kIdentity; }
+void glLoadMatrixf(const GLfloat* m) { std::memcpy(current_matrix().data(), m, 64); }
+void glMultMatrixf(const GLfloat* m) {
+  Matrix b;
+  std::memcpy(b.data(), m, 64);
+  multiply_current(b);
+}
+void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { multiply_current(rotation(angle, x, y, z)); }
+void glScalef(GLfloat x, GLfloat y, GLfloat z) {
+  Matrix m = kIdentity;
+  m[0] = x, m[5] = y, m[10] = z;
+  multiply_current(m);
+}
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+  Matrix m = kIdentity;
+  m[12] = x, m[13] = y, m[14] = z;
+  multiply_current(m);
+}
+
+void glBegin(GLenum mode) {
+  Layer& l = layer();
+  l.primitive = mode;
+  l.in_begin = true;
+  l.batch.clear();
+}
+void glEnd() {
+  Layer& l = layer();
+  l.in_begin = false;
+  draw_primitive(l.primitive, l.batch);
+}
+void glVertex2f(GLfloat x, GLfloat y) { add_vertex(x, y, 0); }
+void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { add_vertex(x, y, z); }
+void glVertex3fv(const GLfloat* v) { add_vertex(v[0], v[1], v[2]); }
+void glNormal3f(GLfloat x, GLfloat y, GLfloat z) { layer().s.normal = {x, y, z}; }
+void glNormal3fv(const GLfloat* v) { layer().s.normal = {v[0], v[1], v[2]}; }
+void glColor3f(GLfloat r, GLfloat g, GLfloat b) { set_color(r, g, b, 1); }
+void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { set_color(r, g, b, a); }
+void glTexCoord2f(GLfloat s, GLfloat t) { layer().s.texcoord = {s, t, 0, 1}; }
+
+// The raster position: the point through both matrices and the viewport;
+// invalid outside the view volume.
+void glRasterPos3f(GLfloat x, GLfloat y, GLfloat z) {
+  Layer& l = layer();
+  const Vec4 clip = transform(multiply(top(GL_PROJECTION), top(GL_MODELVIEW)), {x, y, z, 1});
+  const float w = clip[3];
+  l.raster_valid = w > 0 && std::fabs(clip[0]) <= w && std::fabs(clip[1]) <= w && std::fabs(clip[2]) <= w;
+  if (!l.raster_valid) return;
+  const auto& vp = l.s.viewport;
+  l.raster_position = {vp[0] + (clip[0] / w + 1) * vp[2] / 2, vp[1] + (clip[1] / w + 1) * vp[3] / 2,
+                       (clip[2] / w + 1) / 2, w};
+}
+
+void glShadeModel(GLenum mode) { layer().s.shade_model = mode; }
+void glLightfv(GLenum light, GLenum pname, const GLfloat* params) {
+  const GLenum index = light - GL_LIGHT0;
+  if (index >= 8) return set_error(GL_INVALID_ENUM);
+  set_light(layer().s.lights[index], pname, params);
+}
+void glLightf(GLenum light, GLenum pname, GLfloat param) { glLightfv(light, pname, &param); }
+void glLightModeli(GLenum pname, GLint param) {
+  if (pname == GL_LIGHT_MODEL_TWO_SIDE) layer().s.two_side = param;
+}
+void glLightModelfv(GLenum pname, const GLfloat* params) {
+  if (pname == GL_LIGHT_MODEL_AMBIENT) std::memcpy(layer().s.model_ambient.data(), params, 16);
+}
+void glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
+  State& s = layer().s;
+  if (face != GL_BACK) set_material(s.front, pname, params);
+  if (face != GL_FRONT) set_material(s.back, pname, params);
+}
+void glMaterialf(GLenum face, GLenum pname, GLfloat param) { glMaterialfv(face, pname, &param); }
+void glMateriali(GLenum face, GLenum pname, GLint param) { glMaterialf(face, pname, static_cast<GLfloat>(param)); }
+
+void glPixelStorei(GLenum pname, GLint param) {
+  Layer& l = layer();
+  if (pname == GL_PACK_ALIGNMENT) l.pack_alignment = param;
+  if (pname == GL_UNPACK_ALIGNMENT) l.unpack_alignment = param;
+  if (pname == GL_PACK_ALIGNMENT || pname == GL_UNPACK_ALIGNMENT) ::glPixelStorei(pname, param);
+}
+void glReadBuffer(GLenum) {}
+
+// WebGL reads RGBA only: other formats are read as RGBA and repacked.
+void glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid* pixels) {
+  if (format == GL_RGBA || type != GL_UNSIGNED_BYTE || w <= 0 || h <= 0) return ::glReadPixels(x, y, w, h, format, type, pixels);
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  ::glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  ::glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  ::glPixelStorei(GL_PACK_ALIGNMENT, layer().pack_alignment);
+  const std::size_t channels = format == GL_RGB ? 3 : 1;
+  const std::size_t align = static_cast<std::size_t>(layer().pack_alignment);
+  const std::size_t row = (static_cast<std::size_t>(w) * channels + align - 1) / align * align;
+  auto* out = static_cast<unsigned char*>(pixels);
+  for (std::size_t r = 0; r < static_cast<std::size_t>(h); ++r)
+    for (std::size_t c = 0; c < static_cast<std::size_t>(w); ++c)
+      std::memcpy(out + r * row + c * channels, &rgba[(r * static_cast<std::size_t>(w) + c) * 4], channels);
+}
+
+void glTexGeni(GLenum coord, GLenum, GLint param) {
+  (coord == GL_S ? layer().s.texgen_s : layer().s.texgen_t) = static_cast<GLenum>(param);
+}
+void glTexEnvf(GLenum, GLenum pname, GLfloat param) {
+  if (pname == GL_TEXTURE_ENV_MODE) layer().s.env_mode = static_cast<GLenum>(param);
+}
+void glTexEnvi(GLenum target, GLenum pname, GLint param) { glTexEnvf(target, pname, static_cast<GLfloat>(param)); }
+void glTexParameteri(GLenum target, GLenum pname, GLint param) {
+  const bool wrap = pname == GL_TEXTURE_WRAP_S || pname == GL_TEXTURE_WRAP_T;
+  ::glTexParameteri(target, pname, wrap ? webgl_wrap(param) : param);
+}
+void glTexImage2D(GLenum target, GLint level, GLint internal_format, GLsizei w, GLsizei h, GLint border,
+                  GLenum format, GLenum type, const GLvoid* pixels) {
+  layer().texture_base[layer().s.texture] = base_format(internal_format, format);
+  const GLenum webgl = webgl_format(format);
+  ::glTexImage2D(target, level, static_cast<GLint>(webgl), w, h, border, webgl, type, pixels);
+}
+
+void glEnableClientState(GLenum array) {
+  if (ClientArray* a = client_array(array)) a->enabled = true;
+}
+void glDisableClientState(GLenum array) {
+  if (ClientArray* a = client_array(array)) a->enabled = false;
+}
+void glPushClientAttrib(GLbitfield) { layer().client_stack.push_back(layer().client); }
+void glPopClientAttrib() {
+  Layer& l = layer();
+  if (l.client_stack.empty()) return set_error(GL_STACK_UNDERFLOW);
+  l.client = l.client_stack.back();
+  l.client_stack.pop_back();
+}
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* p) {
+  set_pointer(layer().client.vertex, size, type, stride, p);
+}
+void glNormalPointer(GLenum type, GLsizei stride, const GLvoid* p) {
+  set_pointer(layer().client.normal, 3, type, stride, p);
+}
+void glColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* p) {
+  set_pointer(layer().client.color, size, type, stride, p);
+}
+void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* p) {
+  set_pointer(layer().client.texcoord, size, type, stride, p);
+}
+void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  std::vector<Vertex> v;
+  v.reserve(static_cast<std::size_t>(count));
+  for (GLint i = first; i < first + count; ++i) v.push_back(array_vertex(i));
+  draw_primitive(mode, v);
+}
+void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
+  std::vector<Vertex> v;
+  v.reserve(static_cast<std::size_t>(count));
+  for (GLsizei i = 0; i < count; ++i) v.push_back(array_vertex(element_index(type, indices, i)));
+  draw_primitive(mode, v);
+}
+
+void glGenTextures(GLsizei n, GLuint* names) { ::glGenTextures(n, names); }
+void glDeleteTextures(GLsizei n, const GLuint* names) {
+  for (GLsizei i = 0; i < n; ++i) layer().texture_base.erase(names[i]);
+  ::glDeleteTextures(n, names);
+}
+void glBindTexture(GLenum target, GLuint name) {
+  layer().s.texture = name;
+  ::glBindTexture(target, name);
+}
+// The page's frame buffer has no alpha: copies are RGB.
+void glCopyTexImage2D(GLenum target, GLint level, GLenum, GLint x, GLint y, GLsizei w, GLsizei h, GLint border) {
+  layer().texture_base[layer().s.texture] = 0;
+  ::glCopyTexImage2D(target, level, GL_RGB, x, y, w, h, border);
+}
+void glCopyTexSubImage2D(GLenum target, GLint level, GLint xo, GLint yo, GLint x, GLint y, GLsizei w, GLsizei h) {
+  ::glCopyTexSubImage2D(target, level, xo, yo, x, y, w, h);
+}
+
+void gluOrtho2D(GLdouble l, GLdouble r, GLdouble b, GLdouble t) { multiply_current(ortho(l, r, b, t, -1, 1)); }
+void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble n, GLdouble f) {
+  const double c = 1 / std::tan(fovy * kPi / 360);
+  Matrix m{};
+  m[0] = static_cast<float>(c / aspect);
+  m[5] = static_cast<float>(c);
+  m[10] = static_cast<float>((f + n) / (n - f));
+  m[11] = -1;
+  m[14] = static_cast<float>(2 * f * n / (n - f));
+  multiply_current(m);
+}
+void gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, GLdouble cz, GLdouble ux, GLdouble uy,
+               GLdouble uz) {
+  auto normalized = [](std::array<double, 3> v) {
+    const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return len == 0 ? v : std::array<double, 3>{v[0] / len, v[1] / len, v[2] / len};
+  };
+  auto cross = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  };
+  const auto f = normalized({cx - ex, cy - ey, cz - ez});
+  const auto s = normalized(cross(f, {ux, uy, uz}));
+  const auto u = cross(s, f);
+  Matrix m = kIdentity;
+  for (int i = 0; i < 3; ++i) {
+    m[i * 4] = static_cast<float>(s[i]);
+    m[i * 4 + 1] = static_cast<float>(u[i]);
+    m[i * 4 + 2] = static_cast<float>(-f[i]);
+  }
+  multiply_current(m);
+  glTranslatef(static_cast<float>(-ex), static_cast<float>(-ey), static_cast<float>(-ez));
+}
+void gluPickMatrix(GLdouble x, GLdouble y, GLdouble w, GLdouble h, GLint* viewport) {
+  if (w <= 0 || h <= 0) return;
+  glTranslatef(static_cast<float>((viewport[2] - 2 * (x - viewport[0])) / w),
+               static_cast<float>((viewport[3] - 2 * (y - viewport[1])) / h), 0);
+  glScalef(static_cast<float>(viewport[2] / w), static_cast<float>(viewport[3] / h), 1);
+}
+// Level 0 as given and the rest from WebGL; WebGL 1 makes mipmaps of
+// power-of-two sizes only.
+GLint gluBuild2DMipmaps(GLenum target, GLint components, GLint w, GLint h, GLenum format, GLenum type,
+                        const void* data) {
+  glTexImage2D(target, 0, components, w, h, 0, format, type, data);
+  if (power_of_two(w) && power_of_two(h)) ::glGenerateMipmap(target);
+  return 0;
+}
+
+}  // namespace ffgl
+
+namespace {
+
+struct Served {
+  const char* name;
+  void* address;
+};
+
+#define FFGL_SERVED(name) {#name, reinterpret_cast<void*>(static_cast<decltype(&::name)>(&ffgl::name))},
+const Served kServed[] = {NIGHTJAR_FFGL_ENTRY_POINTS(FFGL_SERVED) NIGHTJAR_FFGL_GLU_ENTRY_POINTS(FFGL_SERVED)};
+#undef FFGL_SERVED
+
+}  // namespace
+
+extern "C" void* ffgl_proc_address(const char* name) {
+  for (const Served& served : kServed)
+    if (std::strcmp(served.name, name) == 0) return served.address;
+  return nullptr;
+}
