@@ -20,6 +20,9 @@
 #                  tarball alone (for a suite whose .dsc is missing on the
 #                  mirror), its SHA-256 checked against the Sources index
 #   debsrc_upstream <version>  the upstream part of a Debian version
+#   debsrc_built <stamp file> <upstream>  whether a library was built before
+#                  from a Debian version of that upstream version (the stamp
+#                  holds the Debian version used)
 
 DEBSRC_SYSTEM_FILES=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
 DEBSRC_APT=
@@ -30,6 +33,8 @@ debsrc_upstream() {
   local version=${1#*:}
   echo "${version%-*}"
 }
+
+debsrc_built() { [[ -f "$1" && "$(debsrc_upstream "$(cat "$1")")" == "$2" ]]; }
 
 # One-line entries ("deb [signed-by=/k.gpg arch=amd64] URI suite comp...")
 # as deb822 paragraphs of type deb-src.

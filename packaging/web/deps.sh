@@ -31,8 +31,7 @@ DEPS=(
 )
 
 mkdir -p "$PREFIX" "$STAMPS" "$SRC"
-# Built, from a Debian version of the wanted upstream version.
-stamp_ok() { [[ -f "$STAMPS/$1" && "$(debsrc_upstream "$(cat "$STAMPS/$1")")" == "$2" ]]; }
+stamp_ok() { debsrc_built "$STAMPS/$1" "$2"; }
 
 need_any=0
 for dep in "${DEPS[@]}"; do

@@ -38,8 +38,7 @@ DEPS=(
 mkdir -p "$PREFIX" "$STAMPS" "$SRC"
 export NIGHTJAR_WIN32_PREFIX=$PREFIX
 
-# Built, from a Debian version of the wanted upstream version.
-stamp_ok() { [[ -f "$STAMPS/$1" && "$(debsrc_upstream "$(cat "$STAMPS/$1")")" == "$2" ]]; }
+stamp_ok() { debsrc_built "$STAMPS/$1" "$2"; }
 
 need_any=0
 extra_suites=()
