@@ -5,7 +5,13 @@
 # ../capture would otherwise run any script it reaches.
 set -euo pipefail
 cd "$(dirname "$0")"
-targets() { for f in packaging/*.sh; do f=${f##*/}; [[ $f == common.sh ]] || echo "${f%.sh}"; done; }
+# packaging/common.sh and packaging/debsrc.sh are sourced by the targets.
+targets() {
+  for f in packaging/*.sh; do
+    f=${f##*/}
+    [[ $f == common.sh || $f == debsrc.sh ]] || echo "${f%.sh}"
+  done
+}
 known_target() {
   local t
   for t in $(targets); do [[ "$1" == "$t" ]] && return 0; done

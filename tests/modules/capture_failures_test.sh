@@ -70,6 +70,7 @@ cases=(
   "--join into a folder|the output $work/out is a folder|tools/capture/capture.sh|--join --build $fake $work $work/out|"
   "package.sh outside packaging/|usage: ./package.sh|package.sh|../capture|"
   "package.sh on the shared part|usage: ./package.sh|package.sh|common|"
+  "package.sh on the deb-src library|usage: ./package.sh|package.sh|debsrc|"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r what says name arguments environment <<<"$row"

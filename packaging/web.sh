@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# dist/nightjar-web/ and dist/nightjar-web.zip: the WebAssembly build
+# (cmake/emscripten.cmake) with the release build's data tree preloaded, as a
+# folder any static web server can serve (index.html, nightjar.js,
+# nightjar.wasm, nightjar.data). Zlib, Ogg and Vorbis are built once from
+# Debian source packages (packaging/web/deps.sh) into build-web/deps.
+# Work in progress: the page plays the timeline, but has no loading bar,
+# click-to-start for the sound or full screen yet.
+set -euo pipefail
+source packaging/common.sh
+./setup.sh web
+release_data_tree
+packaging/web/deps.sh build-web/deps
+source tools/web/env.sh
+build_preset web
+
+build=$(preset_dir web)
+out=dist/nightjar-web
+rm -rf "$out" dist/nightjar-web.zip
+mkdir -p "$out"
+cp "$build/nightjar.html" "$out/index.html"
+cp "$build"/nightjar.{js,wasm,data} "$out/"
+(cd dist && find nightjar-web -print | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ nightjar-web.zip)
+echo "package: dist/nightjar-web.zip"
