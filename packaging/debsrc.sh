@@ -144,10 +144,12 @@ debsrc_versions() {
   ((${#sorted[@]} == 0)) || printf '%s\n' "${sorted[@]}"
 }
 
+# The first of the list, without a pipe that could end the list's writer
+# early (a SIGPIPE fails the caller under pipefail).
 debsrc_newest() {
-  local newest
-  newest=$(debsrc_versions "$@" | head -n 1)
-  echo "$newest"
+  local versions
+  versions=$(debsrc_versions "$@")
+  echo "${versions%%$'\n'*}"
 }
 
 # apt checks every file it fetches against the signed Sources index.
