@@ -136,7 +136,7 @@ class Page:
 @contextlib.contextmanager
 def opened(url, env=None, autoplay=False, before_start=None):
     flags = [f for f in cdp_run.CHROMIUM_FLAGS if autoplay or not f.startswith("--autoplay-policy")]
-    with tempfile.TemporaryDirectory() as profile:
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
         browser, http_base = cdp_run.start_browser(profile, flags)
         try:
             session = cdp_run.Session(cdp_run.page_socket(http_base))
@@ -198,16 +198,21 @@ def check_sound(base, out):
         check_clean(page)
 
 
-# A file removed (-1) or cut to a length, and the message the native build
-# shows for it (tests/demo/test_demo_failures.cpp).
+# A file removed (-1) or cut to a length, the message the native build shows
+# for it and its exit status (tests/demo/test_demo_failures.cpp): a fatal
+# message ends with 3, the run-time error report with 4.
+RUNTIME_ERROR = ('Runtime error found, please run this application with "-v" parameter, and send the '
+                 '"debug.log" file for the authors.\n\nPlease read the *.nfo file(s) for the instructions.'
+                 '\n\nThank you.')
 DAMAGE = [
-    ("3DData/part2.3dl", -1, "File (3DData/part2.3dl) not found."),
-    ("Data/demo21.ogg", 100, "Music not found."),
+    ("3DData/part2.3dl", -1, "File (3DData/part2.3dl) not found.", 3),
+    ("Data/demo21.ogg", 100, "Music not found.", 3),
+    ("Data/demo21.msd", -1, RUNTIME_ERROR, 4),
 ]
 
 
 def check_damaged(base, out):
-    for path, length, message in DAMAGE:
+    for path, length, message, status in DAMAGE:
         damage = (f"FS.unlink('/{path}')" if length < 0 else
                   f"FS.writeFile('/{path}', FS.readFile('/{path}').subarray(0, {length}))")
         with opened(base + "index.html", autoplay=True) as page:
@@ -218,12 +223,12 @@ def check_damaged(base, out):
             shown = ((final.get("message") or {}).get("text") or "").strip()
             print(f"page_test: {path} ({length}): status {final['status']}, message {shown!r}")
             assert shown == message, f"{path}: the page showed {shown!r}, the native build shows {message!r}"
-            assert final["status"] not in (0, None), f"{path}: ended with status {final['status']}"
+            assert final["status"] == status, f"{path}: ended with status {final['status']}, natively {status}"
             visible = page.evaluate("(function(){var e=document.getElementById('message');"
-                                    "return !!e && e.offsetParent !== null && e.textContent;})()")
-            assert visible and message in visible, f"{path}: the message is not shown in the page ({visible!r})"
+                                    "return !!e && e.getClientRects().length > 0 && e.innerText;})()") or ""
+            assert message.split("\n")[0] in visible, f"{path}: the message is not shown in the page ({visible!r})"
             # The program says it on standard error too, as natively.
-            check_clean(page, allowed=(message,))
+            check_clean(page, allowed=(message.split("\n")[0], "Thank you.", "Please read the"))
 
 
 def low_fps(frame_ms, share=0.01):
