@@ -171,7 +171,7 @@ def main():
     parser.add_argument("--report", action="append", default=[])
     parser.add_argument("url")
     args = parser.parse_args()
-    with tempfile.TemporaryDirectory() as profile:
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
         browser, http_base = start_browser(profile)
         try:
             session = Session(page_socket(http_base))
@@ -189,8 +189,6 @@ def main():
                         evaluate(session, script)
                     click(session)
                     clicked = True
-                if args.until_exit and program_ended(session):
-                    break
                 while session.events:
                     text, is_error = describe(session.events.pop(0))
                     if text is None:
@@ -198,6 +196,8 @@ def main():
                     print(text, flush=True)
                     errors += is_error
                     seen = seen or (args.expect != "" and args.expect in text)
+                if args.until_exit and program_ended(session):
+                    break
             for expression in args.report:
                 value = evaluate(session, "JSON.stringify(%s)" % expression)
                 print(f"cdp_run: {expression} = {value}", flush=True)
