@@ -270,9 +270,7 @@ int32_t wmDone(void) {
 
 int32_t wmUnLoad(void) {
   wmDone();
-  wm_capture::stop();
-  wm_playback::release_clock();
-  wm_state::forget_playback();
+  wm_state::stop_playback();
   if (g_wm.sdl_started) {
     SDL_Quit();
     g_wm.sdl_started = false;

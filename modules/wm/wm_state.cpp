@@ -41,7 +41,9 @@ int32_t start_playback() {
   return 0;
 }
 
-void forget_playback() {
+void stop_playback() {
+  wm_capture::stop();
+  wm_playback::release_clock();
   g_shared.playback = {};
   g_shared.settings_error.clear();
 }

@@ -36,8 +36,9 @@ const wm_settings::Settings& settings();
 // applied to the Base clock. 1 when capture mode cannot start (the reason
 // on stderr), else 0.
 int32_t start_playback();
-// Forgets the playback and the settings error (wmUnLoad).
-void forget_playback();
+// Ends capture mode, gives the Base clock back to the wall clock and forgets
+// the playback and the settings error (wmUnLoad).
+void stop_playback();
 
 // A line in the program's log (Base's dbgLog, when the program handed it
 // over; dropped while the log is off).
