@@ -4,8 +4,10 @@
 # folder any static web server can serve (index.html, nightjar.js,
 # nightjar.wasm, nightjar.data). Zlib, Ogg and Vorbis are built once from
 # Debian source packages (packaging/web/deps.sh) into build-web/deps.
-# Work in progress: the page plays the timeline, but has no loading bar,
-# click-to-start for the sound or full screen yet.
+# index.html is the page's own shell (modules/web/page/shell.html): a loading
+# bar while the data arrives, "click to start" (the sound may only start
+# from a gesture), the program's switches from the query
+# (index.html?-synth&3), full screen on F or a double-click.
 set -euo pipefail
 source packaging/common.sh
 ./setup.sh web

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "../base/base.h"
 #include "../base/base_api.h"
@@ -65,6 +66,36 @@ const Entry kVorbis[] = {NIGHTJAR_VORBIS_ENTRY_POINTS(NJ_WEB_MODULE_ENTRY)};
 const Entry kZ[] = {NIGHTJAR_WEB_Z_ENTRY_POINTS(NJ_WEB_ENTRY)};
 const Entry kOpenAL[] = {NJ_AL_ENTRY_POINTS(NJ_WEB_AL_ENTRY)};
 
+void* find_in(const Entry* entries, std::size_t count, const char* name) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::strcmp(entries[i].name, name) == 0) return entries[i].address;
+  }
+  return nullptr;
+}
+
+// emscripten's OpenAL refuses a context whose attribute list holds a key it
+// does not read (ALC_INVALID_VALUE, and the run goes on without music),
+// where OpenAL Soft passes over such a key: the page passes over it too.
+bool browser_reads_attribute(ALCint key) {
+  constexpr ALCint HRTF_SOFT = 0x1992, HRTF_ID_SOFT = 0x1996;
+  return key == ALC_FREQUENCY || key == ALC_MONO_SOURCES || key == ALC_STEREO_SOURCES || key == HRTF_SOFT ||
+         key == HRTF_ID_SOFT;
+}
+
+ALCcontext* create_context(ALCdevice* device, const ALCint* attributes) {
+  std::vector<ALCint> read;
+  for (const ALCint* pair = attributes; pair != nullptr && pair[0] != 0; pair += 2) {
+    if (browser_reads_attribute(pair[0])) read.insert(read.end(), {pair[0], pair[1]});
+  }
+  read.push_back(0);
+  return alcCreateContext(device, read.data());
+}
+
+void* openal_entry(const char* name) {
+  if (std::strcmp(name, "alcCreateContext") == 0) return reinterpret_cast<void*>(&create_context);
+  return find_in(kOpenAL, std::size(kOpenAL), name);
+}
+
 void* gl_proc_address(const unsigned char* name) {
   return ffgl_proc_address(reinterpret_cast<const char*>(name));
 }
@@ -75,7 +106,7 @@ const Entry kGL[] = {{"glXGetProcAddressARB", reinterpret_cast<void*>(&gl_proc_a
 const Library kLibraries[] = {
     NJ_WEB_LIBRARY("Base.so", kBase),      NJ_WEB_LIBRARY("WM.so", kWM),
     NJ_WEB_LIBRARY("TL.so", kTL),          NJ_WEB_LIBRARY("Vorbis.so", kVorbis),
-    NJ_WEB_LIBRARY("libz.so.1", kZ),       NJ_WEB_LIBRARY("libopenal.so.1", kOpenAL),
+    NJ_WEB_LIBRARY("libz.so.1", kZ),       {"libopenal.so.1", nullptr, 0, openal_entry},
     {"libGLU.so.1", nullptr, 0, ffgl_proc_address},   NJ_WEB_LIBRARY("libGL.so.1", kGL),
 };
 // The process's global names (dlopen(NULL), RTLD_DEFAULT): the Base module
@@ -85,10 +116,7 @@ const Library kProcessLibrary = NJ_WEB_LIBRARY("", kBase);
 
 void* find_entry(const Library& library, const char* name) {
   if (library.lookup != nullptr) return library.lookup(name);
-  for (std::size_t i = 0; i < library.count; ++i) {
-    if (std::strcmp(library.entries[i].name, name) == 0) return library.entries[i].address;
-  }
-  return nullptr;
+  return find_in(library.entries, library.count, name);
 }
 
 const char* last_component(const char* path) {

@@ -1,10 +1,9 @@
 // The window-manager module of a page, on emscripten/html5.h: the canvas
 // "#canvas" with a WebGL context, keys from the page, the title into
-// document.title, messages to the console. Settings, capture, playback and
-// the picture's layout are the desktop module's own units.
-//
-// Not yet: the key table's quick-tap rule (keys.cpp works on SDL key codes),
-// full screen, a message overlay in the page, resizing with the page.
+// document.title, the message box as the page's overlay (page_library.js).
+// Settings, capture, playback, the picture's layout and the key table are
+// the desktop module's own units. The page's shell (page/shell.html) sizes
+// the canvas on screen and takes care of full screen.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -12,46 +11,52 @@
 #include <cstring>
 #include <string>
 
-#include "../wm/base_link.h"
 #include "../wm/capture.h"
-#include "../wm/exit_request.h"
+#include "../wm/key_table.h"
 #include "../wm/platform.h"
-#include "../wm/playback.h"
 #include "../wm/screen.h"
 #include "../wm/settings.h"
 #include "../wm/wm.h"
 #include "../wm/wm_gl.h"
+#include "../wm/wm_state.h"
+
+extern "C" {
+void nj_page_message(const char* title, const char* text);
+// Before the browser's frame loop runs: sleeps until the browser has shown
+// the frame just drawn (asyncify). Within the loop it returns at once.
+void nj_page_show_frame(void);
+}
 
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
 
-struct PageState {
-  wm_settings::Settings settings;
-  bool settings_loaded = false;
-  void* gl_library = nullptr;
-  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
-  wm_playback::Playback playback;
-  std::string settings_error;
-  uint8_t keys[256] = {};
-};
+EMSCRIPTEN_WEBGL_CONTEXT_HANDLE g_context = 0;
 
-PageState g_page;
-nightjar_base::BASE_TABLE g_base;
+using wm_state::settings;
 
-const wm_settings::Settings& settings() {
-  if (!g_page.settings_loaded) {
-    g_page.settings = wm_settings::load(wm_settings::default_path());
-    g_page.settings_loaded = true;
-  }
-  return g_page.settings;
+// The right-hand Shift/Ctrl/Alt and the keypad's Enter are the other twin.
+uint8_t twin_of(const EmscriptenKeyboardEvent& event) {
+  if (event.location == DOM_KEY_LOCATION_RIGHT) return wm_keys::kOtherTwin;
+  if (event.location == DOM_KEY_LOCATION_NUMPAD && event.keyCode == 13) return wm_keys::kOtherTwin;
+  return wm_keys::kMainKey;
 }
 
 // A DOM keyCode is the Windows virtual-key code the program's key table uses.
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*) {
-  if (event->keyCode <= 0 || event->keyCode > 255) return EM_FALSE;
-  g_page.keys[event->keyCode] = type == EMSCRIPTEN_EVENT_KEYDOWN ? 1 : 0;
+  if (event->keyCode <= 0 || event->keyCode >= wm_keys::kTableSize) return EM_FALSE;
+  const auto vk = static_cast<uint8_t>(event->keyCode);
+  if (type == EMSCRIPTEN_EVENT_KEYDOWN)
+    wm_keys::press(vk, twin_of(*event));
+  else
+    wm_keys::release(vk, twin_of(*event));
   return EM_TRUE;
+}
+
+// Keys released while another window has the focus never reach the page.
+EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
+  wm_keys::clear();
+  return EM_FALSE;
 }
 
 bool create_context() {
@@ -63,9 +68,9 @@ bool create_context() {
   // Frames are read back after they are drawn (capture).
   attributes.preserveDrawingBuffer = EM_TRUE;
   attributes.majorVersion = 1;
-  g_page.context = emscripten_webgl_create_context(kCanvas, &attributes);
-  if (g_page.context <= 0) return false;
-  emscripten_webgl_make_context_current(g_page.context);
+  g_context = emscripten_webgl_create_context(kCanvas, &attributes);
+  if (g_context <= 0) return false;
+  emscripten_webgl_make_context_current(g_context);
   wm_gl::load();
   return true;
 }
@@ -77,57 +82,37 @@ void lay_out_picture() {
   wm_capture::set_frame_size(layout.screen_width, layout.screen_height);
 }
 
-void step_base_clock() {
-  if (g_base.StepTimer != nullptr) g_base.StepTimer();
-}
-
 }  // namespace
 
-void wm_base::set(const nightjar_base::BASE_TABLE* table) {
-  g_base = table != nullptr ? *table : nightjar_base::BASE_TABLE{};
-}
-
-const nightjar_base::BASE_TABLE& wm_base::entry_points() { return g_base; }
-
-int32_t wmSetBase(const nightjar_base::BASE_TABLE* base) {
-  wm_base::set(base);
-  return 0;
-}
-
 int32_t wmPreInit(void) {
-  settings();
+  wm_state::load_settings();
+  void*& gl_library = wm_state::shared().gl_library;
   std::string error;
-  if (g_page.gl_library == nullptr) g_page.gl_library = wm_platform::open_gl_library(error);
-  g_page.settings_error = wm_capture::no_frame_reason(settings());
-  if (!g_page.settings_error.empty()) return 0;
-  if (!wm_capture::start(settings(), wm_settings::program_dir(), error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  g_page.playback = wm_playback::resolve(settings(), wm_capture::active());
-  wm_playback::apply_to_clock(g_page.playback);
-  return 0;
+  if (gl_library == nullptr) gl_library = wm_platform::open_gl_library(error);
+  return wm_state::start_playback();
 }
 
 int32_t wmInit(const char* title) {
-  if (g_page.context > 0) return wmSetTitle(title);
-  if (g_page.gl_library == nullptr && wmPreInit() != 0) return 1;
+  if (g_context > 0) return wmSetTitle(title);
+  if (wm_state::shared().gl_library == nullptr && wmPreInit() != 0) return 1;
   if (!create_context()) {
     std::fprintf(stderr, "The page cannot give a WebGL context.\n");
     return 1;
   }
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_blur);
+  wm_keys::clear();
   lay_out_picture();
   wmSetTitle(title);
   return 0;
 }
 
 int32_t wmDone(void) {
-  if (g_page.context > 0) {
+  if (g_context > 0) {
     wm_screen::stop();
-    emscripten_webgl_destroy_context(g_page.context);
-    g_page.context = 0;
+    emscripten_webgl_destroy_context(g_context);
+    g_context = 0;
     wm_gl::clear();
   }
   return 0;
@@ -135,8 +120,8 @@ int32_t wmDone(void) {
 
 int32_t wmUnLoad(void) {
   wmDone();
-  wm_capture::stop();
-  wm_playback::release_clock();
+  wm_state::stop_playback();
+  wm_keys::clear();
   return 0;
 }
 
@@ -150,53 +135,36 @@ int32_t wmGetDepth(void) { return 24; }
 
 int32_t wmGetFrequency(void) { return 60; }
 
-uint8_t* wmGetKeyTable(void) { return g_page.keys; }
-
-int32_t wmExitRequest(void) { return wm_exit::requested() ? 1 : 0; }
+uint8_t* wmGetKeyTable(void) { return wm_keys::table(); }
 
 // What the page may grow to (emscripten's limit), in MB.
 int32_t wmGetMemorySize(void) { return 2048; }
-
-int32_t wmDirectRendering(void) { return 1; }
 
 int32_t wmSetTitle(const char* title) {
   emscripten_set_window_title(title != nullptr ? title : "");
   return 0;
 }
 
-// The browser shows the frame when the frame callback returns.
+// The keys that arrive until the next present are the next batch: the
+// browser hands them over between frames.
 int32_t wmUpdate(void) {
-  if (g_page.context <= 0) return 1;
+  if (g_context <= 0) return 1;
   if (!wm_capture::drawing_catch_up()) wm_screen::present();
   wm_capture::before_present();
-  step_base_clock();
+  nj_page_show_frame();
+  wm_keys::begin_batch();
+  wm_state::step_base_clock();
   wm_capture::after_step();
   return 0;
 }
 
-void* wmGetGLHandler(void) { return g_page.gl_library; }
-
-int32_t wmGetNoSound(void) { return settings().nosound != 0 || wm_capture::active() ? 1 : 0; }
-
 int32_t wmGetFullscreen(void) { return 0; }
 
-int32_t wmGetQuality(void) { return settings().quality; }
-
-int32_t wmGetStart(void) { return g_page.playback.start; }
-
-int32_t wmGetLoopStart(void) { return g_page.playback.loop_start; }
-
-int32_t wmGetLoopEnd(void) { return g_page.playback.loop_end; }
-
-int32_t wmGetAVOffset(void) { return g_page.playback.av_offset; }
-
-int32_t wmGetAVSync(void) { return g_page.playback.av_sync; }
-
-const char* wmGetSettingsError(void) { return g_page.settings_error.c_str(); }
-
-int32_t wmCaptureFailed(void) { return wm_capture::failed() ? 1 : 0; }
-
+// The page cannot wait for the overlay to be dismissed: the program goes on
+// (and stops) with the message on the page.
 int32_t MsgBox(const char* text) {
-  std::fprintf(stderr, "%s\n", text != nullptr ? text : "");
+  if (text == nullptr) text = "";
+  std::fprintf(stderr, "%s\n", text);
+  nj_page_message(wm_state::kMessageTitle, text);
   return 0;
 }

@@ -1,18 +1,7 @@
 #include "keys.h"
 
-#include <cstring>
-
 namespace wm_keys {
 namespace {
-
-struct KeyState {
-  uint8_t table[kTableSize];
-  uint8_t held_by[kTableSize];          // bit per physical key (left/right)
-  bool pressed_in_batch[kTableSize];
-  bool release_pending[kTableSize];
-};
-
-KeyState g_keys{};
 
 struct Mapping {
   SDL_Keycode key;
@@ -32,17 +21,15 @@ const Mapping kFixed[] = {
     {SDLK_KP_PERIOD, 110}, {SDLK_KP_DIVIDE, 111},
 };
 
-// Which bit of held_by a physical key uses: right-hand twins and the keypad
-// Enter get their own, so releasing one twin leaves the entry set.
-uint8_t source_bit(SDL_Keycode key) {
+uint8_t twin_of(SDL_Keycode key) {
   switch (key) {
     case SDLK_RSHIFT:
     case SDLK_RCTRL:
     case SDLK_RALT:
     case SDLK_KP_ENTER:
-      return 2;
+      return kOtherTwin;
     default:
-      return 1;
+      return kMainKey;
   }
 }
 
@@ -57,37 +44,8 @@ uint8_t virtual_key(SDL_Keycode key) {
   return 0;
 }
 
-uint8_t* table() { return g_keys.table; }
+void key_down(SDL_Keycode key) { press(virtual_key(key), twin_of(key)); }
 
-void begin_batch() {
-  for (int vk = 0; vk < kTableSize; ++vk) {
-    if (g_keys.release_pending[vk] && g_keys.held_by[vk] == 0) g_keys.table[vk] = 0;
-    g_keys.release_pending[vk] = false;
-    g_keys.pressed_in_batch[vk] = false;
-  }
-}
-
-void key_down(SDL_Keycode key) {
-  uint8_t vk = virtual_key(key);
-  if (vk == 0) return;
-  g_keys.held_by[vk] |= source_bit(key);
-  g_keys.table[vk] = 1;
-  g_keys.pressed_in_batch[vk] = true;
-  g_keys.release_pending[vk] = false;
-}
-
-void key_up(SDL_Keycode key) {
-  uint8_t vk = virtual_key(key);
-  if (vk == 0) return;
-  g_keys.held_by[vk] &= static_cast<uint8_t>(~source_bit(key));
-  if (g_keys.held_by[vk] != 0) return;
-  if (g_keys.pressed_in_batch[vk]) {
-    g_keys.release_pending[vk] = true;
-  } else {
-    g_keys.table[vk] = 0;
-  }
-}
-
-void clear() { std::memset(&g_keys, 0, sizeof g_keys); }
+void key_up(SDL_Keycode key) { release(virtual_key(key), twin_of(key)); }
 
 }  // namespace wm_keys

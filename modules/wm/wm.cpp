@@ -17,35 +17,22 @@
 #include "screen.h"
 #include "settings.h"
 #include "wm_gl.h"
+#include "wm_state.h"
 
 namespace {
 
 struct WindowState {
-  wm_settings::Settings settings;
-  bool settings_loaded = false;
-  void* gl_library = nullptr;
   bool sdl_started = false;
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   int32_t colour_bits = 24;
-  wm_playback::Playback playback;
-  std::string settings_error;  // a capture that would write no frame
 };
 
 WindowState g_wm;
-nightjar_base::BASE_TABLE g_base;
 
-const char* const kMessageTitle = "nightjar";
-
-void load_settings() {
-  g_wm.settings = wm_settings::load(wm_settings::default_path());
-  g_wm.settings_loaded = true;
-}
-
-const wm_settings::Settings& settings() {
-  if (!g_wm.settings_loaded) load_settings();
-  return g_wm.settings;
-}
+using wm_state::log_line;
+using wm_state::settings;
+using wm_state::step_base_clock;
 
 bool display_present() { return wm_platform::has_display(); }
 
@@ -162,12 +149,6 @@ void read_context_facts() {
   g_wm.colour_bits = r + g + b + a >= 32 ? 32 : 24;
 }
 
-// A line in the program's log (Base's dbgLog, when the program handed it
-// over; dropped while the log is off).
-void log_line(const std::string& text) {
-  if (g_base.dbgLog != nullptr) g_base.dbgLog(text.c_str());
-}
-
 wm_screen::Layout wanted_layout(int32_t screen_width, int32_t screen_height) {
   return wm_screen::layout(screen_width, screen_height, settings().aspect, settings().render_scale);
 }
@@ -195,10 +176,6 @@ void lay_out_picture() {
   SDL_GetWindowSize(g_wm.window, &points_w, &points_h);
   log_line("[wm] Window " + std::to_string(points_w) + "x" + std::to_string(points_h) + " (" + std::to_string(w) +
            "x" + std::to_string(h) + " pixels), " + wm_screen::describe(layout));
-}
-
-void step_base_clock() {
-  if (g_base.StepTimer != nullptr) g_base.StepTimer();
 }
 
 void handle_event(const SDL_Event& event) {
@@ -245,41 +222,22 @@ bool may_show_message_box() {
 
 }  // namespace
 
-void wm_base::set(const nightjar_base::BASE_TABLE* table) {
-  g_base = table != nullptr ? *table : nightjar_base::BASE_TABLE{};
-  wm_settings::log_warnings_to(g_base.dbgLog);
-}
-
-const nightjar_base::BASE_TABLE& wm_base::entry_points() { return g_base; }
-
-int32_t wmSetBase(const nightjar_base::BASE_TABLE* base) {
-  wm_base::set(base);
-  return 0;
-}
-
 int32_t wmPreInit(void) {
-  load_settings();
+  wm_state::load_settings();
   wm_exit::install_signal_handlers();
+  void*& gl_library = wm_state::shared().gl_library;
   std::string error;
-  if (g_wm.gl_library == nullptr) g_wm.gl_library = wm_platform::open_gl_library(error);
-  if (g_wm.gl_library == nullptr) {
+  if (gl_library == nullptr) gl_library = wm_platform::open_gl_library(error);
+  if (gl_library == nullptr) {
     std::fprintf(stderr, "%s cannot be opened: %s\n", wm_platform::gl_library_name(), error.c_str());
     return 1;
   }
-  g_wm.settings_error = wm_capture::no_frame_reason(settings());
-  if (!g_wm.settings_error.empty()) return 0;  // the program refuses the run before it loads
-  if (!wm_capture::start(settings(), wm_settings::program_dir(), error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  g_wm.playback = wm_playback::resolve(settings(), wm_capture::active());
-  wm_playback::apply_to_clock(g_wm.playback);
-  return 0;
+  return wm_state::start_playback();
 }
 
 int32_t wmInit(const char* title) {
   if (g_wm.window != nullptr) return wmSetTitle(title);
-  if (g_wm.gl_library == nullptr && wmPreInit() != 0) return 1;
+  if (wm_state::shared().gl_library == nullptr && wmPreInit() != 0) return 1;
   if (!real_time_can_show() || !start_sdl_video()) return 1;
   if (title == nullptr) title = "";
   if (!open_window(title, 24) && !open_window(title, 16)) {
@@ -312,17 +270,15 @@ int32_t wmDone(void) {
 
 int32_t wmUnLoad(void) {
   wmDone();
-  wm_capture::stop();
-  wm_playback::release_clock();
-  g_wm.playback = {};
-  g_wm.settings_error.clear();
+  wm_state::stop_playback();
   if (g_wm.sdl_started) {
     SDL_Quit();
     g_wm.sdl_started = false;
   }
-  if (g_wm.gl_library != nullptr) {
-    wm_platform::close_gl_library(g_wm.gl_library);
-    g_wm.gl_library = nullptr;
+  void*& gl_library = wm_state::shared().gl_library;
+  if (gl_library != nullptr) {
+    wm_platform::close_gl_library(gl_library);
+    gl_library = nullptr;
   }
   wm_exit::restore_signal_handlers();
   wm_exit::clear();
@@ -346,11 +302,7 @@ int32_t wmGetFrequency(void) {
 
 uint8_t* wmGetKeyTable(void) { return wm_keys::table(); }
 
-int32_t wmExitRequest(void) { return wm_exit::requested() ? 1 : 0; }
-
 int32_t wmGetMemorySize(void) { return SDL_GetSystemRAM(); }
-
-int32_t wmDirectRendering(void) { return 1; }
 
 int32_t wmSetTitle(const char* title) {
   if (g_wm.window == nullptr) return 1;
@@ -372,33 +324,13 @@ int32_t wmUpdate(void) {
   return 0;
 }
 
-void* wmGetGLHandler(void) { return g_wm.gl_library; }
-
-int32_t wmGetNoSound(void) { return settings().nosound != 0 || wm_capture::active() ? 1 : 0; }
-
 int32_t wmGetFullscreen(void) { return settings().fullscreen; }
-
-int32_t wmGetQuality(void) { return settings().quality; }
-
-int32_t wmGetStart(void) { return g_wm.playback.start; }
-
-int32_t wmGetLoopStart(void) { return g_wm.playback.loop_start; }
-
-int32_t wmGetLoopEnd(void) { return g_wm.playback.loop_end; }
-
-int32_t wmGetAVOffset(void) { return g_wm.playback.av_offset; }
-
-int32_t wmGetAVSync(void) { return g_wm.playback.av_sync; }
-
-const char* wmGetSettingsError(void) { return g_wm.settings_error.c_str(); }
-
-int32_t wmCaptureFailed(void) { return wm_capture::failed() ? 1 : 0; }
 
 int32_t MsgBox(const char* text) {
   if (text == nullptr) text = "";
   std::fprintf(stderr, "%s\n", text);
   std::fflush(stderr);
   if (may_show_message_box())
-    SDL_ShowSimpleMessageBox(message_box_icon(text), kMessageTitle, text, g_wm.window);
+    SDL_ShowSimpleMessageBox(message_box_icon(text), wm_state::kMessageTitle, text, g_wm.window);
   return 0;
 }

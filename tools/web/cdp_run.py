@@ -5,7 +5,15 @@ waits (in real time) for a console line containing --expect, and can save a
 screenshot of the page. Exit status 0 when the expected line came and no
 error did, 1 otherwise.
 
-Usage: cdp_run.py [--expect TEXT] [--seconds N] [--shot FILE] <url>
+The page waits for a click before the program starts (window.nightjarPage
+.state 'ready'); --click gives it one, a real mouse click through the
+protocol, so the program starts inside a user gesture as it would for a
+person (the browser runs without an autoplay exception). --before-click runs
+a script first (to change the page's file system, for example); --report
+prints what an expression gives at the end.
+
+Usage: cdp_run.py [--expect TEXT] [--seconds N] [--shot FILE] [--click] [--before-click JS]...
+                  [--report JS]... <url>
 """
 import argparse
 import base64
@@ -21,7 +29,7 @@ import websocket  # python3-websocket
 
 CHROMIUM_FLAGS = [
     "--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-    "--window-size=800,600", "--autoplay-policy=no-user-gesture-required", "--remote-debugging-port=0",
+    "--window-size=800,600", "--remote-debugging-port=0",
     "--no-first-run", "--no-default-browser-check",
 ]
 
@@ -132,8 +140,20 @@ def pull_files(session, folder, local):
 
 
 def program_ended(session):
-    return bool(evaluate(session, "(typeof runtimeExited !== 'undefined' && runtimeExited) || "
+    return bool(evaluate(session, "window.nightjarPage ? nightjarPage.state === 'ended' : "
+                                  "(typeof runtimeExited !== 'undefined' && runtimeExited) || "
                                   "(typeof ABORT !== 'undefined' && ABORT)"))
+
+
+def page_ready(session):
+    return bool(evaluate(session, "!!window.nightjarPage && nightjarPage.state === 'ready'"))
+
+
+def click(session, x=400, y=300):
+    """A left click at (x, y) of the window, pressed and released as a
+    mouse would: the page sees a trusted click, a user gesture."""
+    for kind in ("mousePressed", "mouseReleased"):
+        session.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
 
 
 def main():
@@ -146,9 +166,12 @@ def main():
     parser.add_argument("--pull", default="")
     parser.add_argument("--pull-to", default="")
     parser.add_argument("--until-exit", action="store_true")
+    parser.add_argument("--click", action="store_true")
+    parser.add_argument("--before-click", action="append", default=[])
+    parser.add_argument("--report", action="append", default=[])
     parser.add_argument("url")
     args = parser.parse_args()
-    with tempfile.TemporaryDirectory() as profile:
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
         browser, http_base = start_browser(profile)
         try:
             session = Session(page_socket(http_base))
@@ -157,12 +180,15 @@ def main():
             if args.env:
                 session.call("Page.addScriptToEvaluateOnNewDocument", source=env_script(args.env))
             session.call("Page.navigate", url=args.url)
-            seen, errors = False, 0
+            seen, errors, clicked = False, 0, not args.click
             deadline = time.monotonic() + args.seconds
             while time.monotonic() < deadline and not (seen and args.expect):
                 session.receive(timeout=0.5)
-                if args.until_exit and program_ended(session):
-                    break
+                if not clicked and page_ready(session):
+                    for script in args.before_click:
+                        evaluate(session, script)
+                    click(session)
+                    clicked = True
                 while session.events:
                     text, is_error = describe(session.events.pop(0))
                     if text is None:
@@ -170,6 +196,11 @@ def main():
                     print(text, flush=True)
                     errors += is_error
                     seen = seen or (args.expect != "" and args.expect in text)
+                if args.until_exit and program_ended(session):
+                    break
+            for expression in args.report:
+                value = evaluate(session, "JSON.stringify(%s)" % expression)
+                print(f"cdp_run: {expression} = {value}", flush=True)
             if args.shot:
                 shot = session.call("Page.captureScreenshot", format="png")
                 with open(args.shot, "wb") as out:
