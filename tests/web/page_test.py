@@ -134,10 +134,11 @@ class Page:
 
 
 @contextlib.contextmanager
-def opened(url, env=None, autoplay=False, before_start=None):
-    flags = [f for f in cdp_run.CHROMIUM_FLAGS if autoplay or not f.startswith("--autoplay-policy")]
+def opened(url, env=None):
+    """The page in a fresh headless Chromium that has no autoplay allowance:
+    the page's sound starts only from the click, a user gesture."""
     with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
-        browser, http_base = cdp_run.start_browser(profile, flags)
+        browser, http_base = cdp_run.start_browser(profile)
         try:
             session = cdp_run.Session(cdp_run.page_socket(http_base))
             for domain in ("Runtime", "Log", "Page"):
@@ -164,7 +165,7 @@ def check_capture(base, out):
     """Every 4th frame of a 2 fps stepped-clock capture: every golden frame."""
     env = {"NIGHTJAR_CAPTURE_DIR": "/capture", "NIGHTJAR_CAPTURE_FPS": str(GOLDEN_FPS),
            "NIGHTJAR_CAPTURE_EVERY": str(GOLDEN_EVERY)}
-    with opened(base + "index.html", env=env, autoplay=True) as page:
+    with opened(base + "index.html", env=env) as page:
         page.click_to_start()
         final = page.wait_until_ended(1200)
         assert final["status"] == 0, f"the capture run ended with {final}"
@@ -185,7 +186,7 @@ def music_offsets(page):
 
 
 def check_sound(base, out):
-    with opened(base + "index.html", autoplay=False) as page:
+    with opened(base + "index.html") as page:
         page.click_to_start()
         page.wait_for(lambda: (music_offsets(page) or {}).get("offsets"), 60, "no OpenAL source plays")
         first = music_offsets(page)
@@ -215,7 +216,7 @@ def check_damaged(base, out):
     for path, length, message, status in DAMAGE:
         damage = (f"FS.unlink('/{path}')" if length < 0 else
                   f"FS.writeFile('/{path}', FS.readFile('/{path}').subarray(0, {length}))")
-        with opened(base + "index.html", autoplay=True) as page:
+        with opened(base + "index.html") as page:
             page.wait_for(lambda: page.state() == "ready", 120, "the page never became ready to start")
             page.evaluate(damage)
             page.click_to_start()
@@ -238,7 +239,7 @@ def low_fps(frame_ms, share=0.01):
 
 
 def check_bmark(base, out):
-    with opened(base + "index.html?-bmark", autoplay=True) as page:
+    with opened(base + "index.html?-bmark") as page:
         page.click_to_start()
         final = page.wait_until_ended(600)
         assert final["status"] == 0, f"the -bmark run ended with {final}"

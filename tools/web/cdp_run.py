@@ -34,8 +34,8 @@ CHROMIUM_FLAGS = [
 ]
 
 
-def start_browser(profile, flags=CHROMIUM_FLAGS):
-    browser = subprocess.Popen(["chromium", *flags, f"--user-data-dir={profile}", "about:blank"],
+def start_browser(profile):
+    browser = subprocess.Popen(["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", "about:blank"],
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     # Chromium names its DevTools address on stderr; the page's own socket
     # is listed by the HTTP side of the same port.
