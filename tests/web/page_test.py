@@ -9,8 +9,8 @@ Usage: page_test.py <check> [--out DIR]
            advances with the clock
   damaged  a data file removed or cut before the start: the page shows the
            native build's message and the program stops cleanly
-  bmark    "-bmark" in real time to the timeline's end; per-part average fps
-           and 1 % lows from the frame log (to --out as well)
+  bmark    "-bmark" in real time to the timeline's end: the program's summary
+           (per-part average fps and 1 % lows) on the console, kept in --out
 
 The package folder is NIGHTJAR_WEB_PACKAGE (./package.sh web makes
 dist/nightjar-web); without it every check is skipped (status 77). Every
@@ -23,7 +23,6 @@ import contextlib
 import csv
 import functools
 import http.server
-import io
 import json
 import os
 import sys
@@ -232,32 +231,24 @@ def check_damaged(base, out):
             check_clean(page, allowed=(message.split("\n")[0], "Thank you.", "Please read the"))
 
 
-def low_fps(frame_ms, share=0.01):
-    """1 % low: the average rate over the slowest 1 % of frames."""
-    slowest = sorted(frame_ms, reverse=True)[:max(1, int(len(frame_ms) * share))]
-    return 1000.0 * len(slowest) / sum(slowest)
-
-
 def check_bmark(base, out):
+    """The program's own summary (per-part average fps, 1 % lows, hitches)
+    is printed to the console; it is kept in page_bmark.txt."""
     with opened(base + "index.html?-bmark") as page:
         page.click_to_start()
         final = page.wait_until_ended(600)
         assert final["status"] == 0, f"the -bmark run ended with {final}"
         page.pull("", ["benchmarkframes.csv", "benchmarkresult.txt"], out)
         check_clean(page)
-    parts = {}
     with open(os.path.join(out, "benchmarkframes.csv")) as frames:
-        for row in csv.DictReader(frames):
-            parts.setdefault(int(row["part"]), []).append(float(row["frame_ms"]))
+        parts = {int(row["part"]) for row in csv.DictReader(frames)}
     assert sorted(parts) == list(range(1, 9)), f"the frame log covers parts {sorted(parts)}"
-    report = io.StringIO()
-    print("part  frames  average fps  1 % low fps", file=report)
-    for part, frame_ms in sorted(parts.items()):
-        print(f"{part:4}  {len(frame_ms):6}  {1000.0 * len(frame_ms) / sum(frame_ms):11.1f}"
-              f"  {low_fps(frame_ms):11.1f}", file=report)
-    print(report.getvalue(), end="")
-    with open(os.path.join(out, "page_bmark.txt"), "w") as summary:
-        summary.write(report.getvalue())
+    start = next((i for i, line in enumerate(page.lines) if line.startswith("frame times")), None)
+    assert start is not None, "the console shows no -bmark summary"
+    summary = page.lines[start:start + 10]
+    assert summary[-1].startswith("Overall"), f"the summary is cut short: {summary}"
+    with open(os.path.join(out, "page_bmark.txt"), "w") as kept:
+        kept.write("\n".join(summary) + "\n")
 
 
 CHECKS = {"capture": check_capture, "sound": check_sound, "damaged": check_damaged, "bmark": check_bmark}
