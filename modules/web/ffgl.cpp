@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -188,6 +189,19 @@ Layer& layer() {
   return l;
 }
 
+// The real GL the layer draws with: WebGL in the page (linked), the desktop
+// library's GLES 2 names elsewhere (bound by ffgl_bind_backend).
+struct Backend {
+#ifdef __EMSCRIPTEN__
+#define FFGL_BACKEND_FIELD(name) decltype(&::name) name = &::name;
+#else
+#define FFGL_BACKEND_FIELD(name) decltype(&::name) name = nullptr;
+#endif
+  NIGHTJAR_FFGL_BACKEND_ENTRY_POINTS(FFGL_BACKEND_FIELD)
+#undef FFGL_BACKEND_FIELD
+};
+Backend backend;
+
 void set_error(GLenum error) {
   if (layer().error == GL_NO_ERROR) layer().error = error;
 }
@@ -203,14 +217,14 @@ bool enabled(GLenum cap) {
 }
 
 GLuint compile(GLenum kind, const char* text) {
-  const GLuint shader = ::glCreateShader(kind);
-  ::glShaderSource(shader, 1, &text, nullptr);
-  ::glCompileShader(shader);
+  const GLuint shader = backend.glCreateShader(kind);
+  backend.glShaderSource(shader, 1, &text, nullptr);
+  backend.glCompileShader(shader);
   return shader;
 }
 
 void find_uniforms(GLuint p, Uniforms& u) {
-#define FFGL_UNIFORM(field) u.field = ::glGetUniformLocation(p, "u_" #field);
+#define FFGL_UNIFORM(field) u.field = backend.glGetUniformLocation(p, "u_" #field);
   FFGL_UNIFORM(mvp) FFGL_UNIFORM(mv) FFGL_UNIFORM(normal_matrix) FFGL_UNIFORM(tex_matrix) FFGL_UNIFORM(lighting)
   FFGL_UNIFORM(normalize) FFGL_UNIFORM(color_material) FFGL_UNIFORM(sphere_map) FFGL_UNIFORM(point_size)
   FFGL_UNIFORM(light_on) FFGL_UNIFORM(light_pos) FFGL_UNIFORM(light_ambient) FFGL_UNIFORM(light_diffuse)
@@ -227,14 +241,14 @@ void find_uniforms(GLuint p, Uniforms& u) {
 void ensure_program() {
   Layer& l = layer();
   if (l.program != 0) return;
-  l.program = ::glCreateProgram();
-  ::glAttachShader(l.program, compile(GL_VERTEX_SHADER, ffgl_shaders::kVertex));
-  ::glAttachShader(l.program, compile(GL_FRAGMENT_SHADER, ffgl_shaders::kFragment));
+  l.program = backend.glCreateProgram();
+  backend.glAttachShader(l.program, compile(GL_VERTEX_SHADER, ffgl_shaders::kVertex));
+  backend.glAttachShader(l.program, compile(GL_FRAGMENT_SHADER, ffgl_shaders::kFragment));
   const char* attributes[] = {"a_pos", "a_normal", "a_color", "a_tex"};
-  for (GLuint i = 0; i < 4; ++i) ::glBindAttribLocation(l.program, i, attributes[i]);
-  ::glLinkProgram(l.program);
+  for (GLuint i = 0; i < 4; ++i) backend.glBindAttribLocation(l.program, i, attributes[i]);
+  backend.glLinkProgram(l.program);
   find_uniforms(l.program, l.u);
-  ::glGenBuffers(1, &l.buffer);
+  backend.glGenBuffers(1, &l.buffer);
 }
 
 void upload_lights(const Uniforms& u, const State& s) {
@@ -251,21 +265,21 @@ void upload_lights(const Uniforms& u, const State& s) {
     std::memcpy(dir + 3 * i, light.spot_direction.data(), 12);
     std::memcpy(att + 3 * i, light.attenuation.data(), 12);
   }
-  ::glUniform1fv(u.light_on, 8, on);
-  ::glUniform1fv(u.spot_exponent, 8, exponent);
-  ::glUniform1fv(u.spot_cutoff, 8, cutoff);
-  ::glUniform4fv(u.light_pos, 8, pos);
-  ::glUniform4fv(u.light_ambient, 8, ambient);
-  ::glUniform4fv(u.light_diffuse, 8, diffuse);
-  ::glUniform4fv(u.light_specular, 8, specular);
-  ::glUniform3fv(u.spot_dir, 8, dir);
-  ::glUniform3fv(u.attenuation, 8, att);
-  ::glUniform4fv(u.mat_ambient, 1, s.front.ambient.data());
-  ::glUniform4fv(u.mat_diffuse, 1, s.front.diffuse.data());
-  ::glUniform4fv(u.mat_specular, 1, s.front.specular.data());
-  ::glUniform4fv(u.mat_emission, 1, s.front.emission.data());
-  ::glUniform1f(u.mat_shininess, s.front.shininess);
-  ::glUniform4fv(u.model_ambient, 1, s.model_ambient.data());
+  backend.glUniform1fv(u.light_on, 8, on);
+  backend.glUniform1fv(u.spot_exponent, 8, exponent);
+  backend.glUniform1fv(u.spot_cutoff, 8, cutoff);
+  backend.glUniform4fv(u.light_pos, 8, pos);
+  backend.glUniform4fv(u.light_ambient, 8, ambient);
+  backend.glUniform4fv(u.light_diffuse, 8, diffuse);
+  backend.glUniform4fv(u.light_specular, 8, specular);
+  backend.glUniform3fv(u.spot_dir, 8, dir);
+  backend.glUniform3fv(u.attenuation, 8, att);
+  backend.glUniform4fv(u.mat_ambient, 1, s.front.ambient.data());
+  backend.glUniform4fv(u.mat_diffuse, 1, s.front.diffuse.data());
+  backend.glUniform4fv(u.mat_specular, 1, s.front.specular.data());
+  backend.glUniform4fv(u.mat_emission, 1, s.front.emission.data());
+  backend.glUniform1f(u.mat_shininess, s.front.shininess);
+  backend.glUniform4fv(u.model_ambient, 1, s.model_ambient.data());
 }
 
 int env_mode_index(GLenum mode) {
@@ -274,14 +288,14 @@ int env_mode_index(GLenum mode) {
 
 void upload_texturing(const Uniforms& u, const State& s) {
   const auto base = layer().texture_base.find(s.texture);
-  ::glUniform1i(u.texture, enabled(GL_TEXTURE_2D) && s.texture != 0);
-  ::glUniform1i(u.sampler, 0);
-  ::glUniform1i(u.env_mode, env_mode_index(s.env_mode));
-  ::glUniform1i(u.tex_base, base == layer().texture_base.end() ? 1 : base->second);
-  ::glUniform4fv(u.env_color, 1, s.env_color.data());
-  ::glUniform1i(u.alpha_test, enabled(GL_ALPHA_TEST));
-  ::glUniform1i(u.alpha_func, static_cast<GLint>(s.alpha_func - GL_NEVER));
-  ::glUniform1f(u.alpha_ref, s.alpha_ref);
+  backend.glUniform1i(u.texture, enabled(GL_TEXTURE_2D) && s.texture != 0);
+  backend.glUniform1i(u.sampler, 0);
+  backend.glUniform1i(u.env_mode, env_mode_index(s.env_mode));
+  backend.glUniform1i(u.tex_base, base == layer().texture_base.end() ? 1 : base->second);
+  backend.glUniform4fv(u.env_color, 1, s.env_color.data());
+  backend.glUniform1i(u.alpha_test, enabled(GL_ALPHA_TEST));
+  backend.glUniform1i(u.alpha_func, static_cast<GLint>(s.alpha_func - GL_NEVER));
+  backend.glUniform1f(u.alpha_ref, s.alpha_ref);
 }
 
 void upload_state(GLenum mode) {
@@ -289,39 +303,56 @@ void upload_state(GLenum mode) {
   const Uniforms& u = l.u;
   const Matrix& mv = l.matrices[0].back();
   const Matrix mvp = multiply(l.matrices[1].back(), mv);
-  ::glUniformMatrix4fv(u.mvp, 1, GL_FALSE, mvp.data());
-  ::glUniformMatrix4fv(u.mv, 1, GL_FALSE, mv.data());
-  ::glUniformMatrix3fv(u.normal_matrix, 1, GL_FALSE, normal_matrix(mv).data());
-  ::glUniformMatrix4fv(u.tex_matrix, 1, GL_FALSE, l.matrices[2].back().data());
-  ::glUniform1i(u.lighting, enabled(GL_LIGHTING));
-  ::glUniform1i(u.normalize, enabled(GL_NORMALIZE));
-  ::glUniform1i(u.color_material, enabled(GL_COLOR_MATERIAL));
-  ::glUniform1i(u.sphere_map, enabled(GL_TEXTURE_GEN_S) && l.s.texgen_s == GL_SPHERE_MAP);
-  ::glUniform1f(u.point_size, l.s.point_size);
-  ::glUniform1i(u.round_points, mode == GL_POINTS && enabled(GL_POINT_SMOOTH));
+  backend.glUniformMatrix4fv(u.mvp, 1, GL_FALSE, mvp.data());
+  backend.glUniformMatrix4fv(u.mv, 1, GL_FALSE, mv.data());
+  backend.glUniformMatrix3fv(u.normal_matrix, 1, GL_FALSE, normal_matrix(mv).data());
+  backend.glUniformMatrix4fv(u.tex_matrix, 1, GL_FALSE, l.matrices[2].back().data());
+  backend.glUniform1i(u.lighting, enabled(GL_LIGHTING));
+  backend.glUniform1i(u.normalize, enabled(GL_NORMALIZE));
+  backend.glUniform1i(u.color_material, enabled(GL_COLOR_MATERIAL));
+  backend.glUniform1i(u.sphere_map, enabled(GL_TEXTURE_GEN_S) && l.s.texgen_s == GL_SPHERE_MAP);
+  backend.glUniform1f(u.point_size, l.s.point_size);
+  backend.glUniform1i(u.round_points, mode == GL_POINTS && enabled(GL_POINT_SMOOTH));
   upload_lights(u, l.s);
   upload_texturing(u, l.s);
 }
 
 void set_attribute(GLuint index, GLint size, std::size_t offset) {
-  ::glEnableVertexAttribArray(index);
-  ::glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
+  backend.glEnableVertexAttribArray(index);
+  backend.glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
+}
+
+// Desktop GL takes a shader's point size and gl_PointCoord only when asked
+// (program point size, point sprites); WebGL always does and knows neither
+// switch. The sprite switch would also square the desktop library's own
+// smooth points, so it is on for the layer's point draws alone.
+void draw_arrays(GLenum mode, GLsizei count) {
+#ifdef __EMSCRIPTEN__
+  backend.glDrawArrays(mode, 0, count);
+#else
+  constexpr GLenum kProgramPointSize = 0x8642, kPointSprite = 0x8861;
+  if (mode != GL_POINTS) return backend.glDrawArrays(mode, 0, count);
+  backend.glEnable(kProgramPointSize);
+  backend.glEnable(kPointSprite);
+  backend.glDrawArrays(mode, 0, count);
+  backend.glDisable(kPointSprite);
+#endif
 }
 
 void draw_vertices(GLenum mode, const std::vector<Vertex>& vertices) {
   Layer& l = layer();
   if (vertices.empty() || l.render_mode != GL_RENDER) return;
   ensure_program();
-  ::glUseProgram(l.program);
+  backend.glUseProgram(l.program);
   upload_state(mode);
-  ::glBindBuffer(GL_ARRAY_BUFFER, l.buffer);
-  ::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+  backend.glBindBuffer(GL_ARRAY_BUFFER, l.buffer);
+  backend.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STREAM_DRAW);
   set_attribute(0, 4, offsetof(Vertex, pos));
   set_attribute(1, 3, offsetof(Vertex, normal));
   set_attribute(2, 4, offsetof(Vertex, color));
   set_attribute(3, 4, offsetof(Vertex, tex));
-  ::glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
+  draw_arrays(mode, static_cast<GLsizei>(vertices.size()));
 }
 
 // Quads become triangle pairs; a quad strip draws as the triangle strip of
@@ -419,25 +450,25 @@ void apply_cap(GLenum cap, bool on) {
   const int slot = cap_slot(cap);
   if (slot < 0) return set_error(GL_INVALID_ENUM);
   layer().s.enabled[slot] = on;
-  if (is_webgl_cap(cap)) on ? ::glEnable(cap) : ::glDisable(cap);
+  if (is_webgl_cap(cap)) on ? backend.glEnable(cap) : backend.glDisable(cap);
 }
 
 // Hands the WebGL part of a restored state back to the context.
 void apply_webgl_state(const State& s) {
   for (int i = 0; i < kCapCount; ++i)
-    if (is_webgl_cap(kCaps[i])) s.enabled[i] ? ::glEnable(kCaps[i]) : ::glDisable(kCaps[i]);
-  ::glBlendFunc(s.blend_src, s.blend_dst);
-  ::glDepthFunc(s.depth_func);
-  ::glDepthMask(s.depth_mask);
-  ::glCullFace(s.cull_face);
-  ::glFrontFace(s.front_face);
-  ::glColorMask(s.color_mask[0], s.color_mask[1], s.color_mask[2], s.color_mask[3]);
-  ::glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
-  ::glScissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
-  ::glClearColor(s.clear_color[0], s.clear_color[1], s.clear_color[2], s.clear_color[3]);
-  ::glClearDepthf(s.clear_depth);
-  ::glLineWidth(s.line_width);
-  ::glBindTexture(GL_TEXTURE_2D, s.texture);
+    if (is_webgl_cap(kCaps[i])) s.enabled[i] ? backend.glEnable(kCaps[i]) : backend.glDisable(kCaps[i]);
+  backend.glBlendFunc(s.blend_src, s.blend_dst);
+  backend.glDepthFunc(s.depth_func);
+  backend.glDepthMask(s.depth_mask);
+  backend.glCullFace(s.cull_face);
+  backend.glFrontFace(s.front_face);
+  backend.glColorMask(s.color_mask[0], s.color_mask[1], s.color_mask[2], s.color_mask[3]);
+  backend.glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+  backend.glScissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
+  backend.glClearColor(s.clear_color[0], s.clear_color[1], s.clear_color[2], s.clear_color[3]);
+  backend.glClearDepthf(s.clear_depth);
+  backend.glLineWidth(s.line_width);
+  backend.glBindTexture(GL_TEXTURE_2D, s.texture);
 }
 
 // GL_TEXTURE_BIT alone: the texture enables, generation, environment and binding.
@@ -449,7 +480,7 @@ void restore_texture_state(State& s, const State& saved) {
   s.texgen_s = saved.texgen_s;
   s.texgen_t = saved.texgen_t;
   s.texture = saved.texture;
-  ::glBindTexture(GL_TEXTURE_2D, s.texture);
+  backend.glBindTexture(GL_TEXTURE_2D, s.texture);
 }
 
 int base_format(GLint internal_format, GLenum format) {
@@ -551,9 +582,9 @@ namespace ffgl {
 
 void glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
   layer().s.clear_color = {r, g, b, a};
-  ::glClearColor(r, g, b, a);
+  backend.glClearColor(r, g, b, a);
 }
-void glClear(GLbitfield mask) { ::glClear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)); }
+void glClear(GLbitfield mask) { backend.glClear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)); }
 void glAlphaFunc(GLenum func, GLclampf ref) {
   layer().s.alpha_func = func;
   layer().s.alpha_ref = ref;
@@ -561,25 +592,25 @@ void glAlphaFunc(GLenum func, GLclampf ref) {
 void glBlendFunc(GLenum src, GLenum dst) {
   layer().s.blend_src = src;
   layer().s.blend_dst = dst;
-  ::glBlendFunc(src, dst);
+  backend.glBlendFunc(src, dst);
 }
 void glCullFace(GLenum mode) {
   layer().s.cull_face = mode;
-  ::glCullFace(mode);
+  backend.glCullFace(mode);
 }
 void glFrontFace(GLenum mode) {
   layer().s.front_face = mode;
-  ::glFrontFace(mode);
+  backend.glFrontFace(mode);
 }
 void glPointSize(GLfloat size) { layer().s.point_size = size; }
 void glLineWidth(GLfloat width) {
   layer().s.line_width = width;
-  ::glLineWidth(width);
+  backend.glLineWidth(width);
 }
 void glPolygonMode(GLenum, GLenum mode) { layer().s.polygon_mode = mode; }
 void glScissor(GLint x, GLint y, GLsizei w, GLsizei h) {
   layer().s.scissor = {x, y, w, h};
-  ::glScissor(x, y, w, h);
+  backend.glScissor(x, y, w, h);
 }
 void glEnable(GLenum cap) {
   apply_cap(cap, true);
@@ -589,7 +620,7 @@ void glDisable(GLenum cap) { apply_cap(cap, false); }
 GLboolean glIsEnabled(GLenum cap) { return enabled(cap) ? GL_TRUE : GL_FALSE; }
 void glColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
   layer().s.color_mask = {r != 0, g != 0, b != 0, a != 0};
-  ::glColorMask(r, g, b, a);
+  backend.glColorMask(r, g, b, a);
 }
 
 void glGetFloatv(GLenum pname, GLfloat* params) {
@@ -600,7 +631,7 @@ void glGetFloatv(GLenum pname, GLfloat* params) {
     case GL_TEXTURE_MATRIX: std::memcpy(params, top(GL_TEXTURE).data(), 64); break;
     case GL_CURRENT_RASTER_POSITION: std::memcpy(params, l.raster_position.data(), 16); break;
     case GL_CURRENT_COLOR: std::memcpy(params, l.s.color.data(), 16); break;
-    default: ::glGetFloatv(pname, params);
+    default: backend.glGetFloatv(pname, params);
   }
 }
 
@@ -619,7 +650,7 @@ void glGetIntegerv(GLenum pname, GLint* params) {
     case GL_DRAW_BUFFER: *params = GL_BACK; break;
     case GL_CURRENT_RASTER_POSITION_VALID: *params = l.raster_valid ? 1 : 0; break;
     case GL_RENDER_MODE: *params = static_cast<GLint>(l.render_mode); break;
-    default: ::glGetIntegerv(pname, params);
+    default: backend.glGetIntegerv(pname, params);
   }
 }
 
@@ -648,24 +679,24 @@ void glPopName() {}
 GLenum glGetError() {
   const GLenum own = layer().error;
   layer().error = GL_NO_ERROR;
-  const GLenum webgl = ::glGetError();
+  const GLenum webgl = backend.glGetError();
   return own != GL_NO_ERROR ? own : webgl;
 }
-const GLubyte* glGetString(GLenum name) { return ::glGetString(name); }
-void glFinish() { ::glFinish(); }
-void glFlush() { ::glFlush(); }
+const GLubyte* glGetString(GLenum name) { return backend.glGetString(name); }
+void glFinish() { backend.glFinish(); }
+void glFlush() { backend.glFlush(); }
 void glHint(GLenum, GLenum) {}
 void glClearDepth(GLclampd depth) {
   layer().s.clear_depth = static_cast<float>(depth);
-  ::glClearDepthf(static_cast<float>(depth));
+  backend.glClearDepthf(static_cast<float>(depth));
 }
 void glDepthFunc(GLenum func) {
   layer().s.depth_func = func;
-  ::glDepthFunc(func);
+  backend.glDepthFunc(func);
 }
 void glDepthMask(GLboolean flag) {
   layer().s.depth_mask = flag != 0;
-  ::glDepthMask(flag);
+  backend.glDepthMask(flag);
 }
 
 void glMatrixMode(GLenum mode) { layer().s.matrix_mode = mode; }
@@ -674,7 +705,7 @@ void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdoubl
 }
 void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
   layer().s.viewport = {x, y, w, h};
-  ::glViewport(x, y, w, h);
+  backend.glViewport(x, y, w, h);
 }
 void glPushMatrix() {
   auto& stack = layer().matrices[matrix_slot(layer().s.matrix_mode)];
@@ -762,17 +793,17 @@ void glPixelStorei(GLenum pname, GLint param) {
   Layer& l = layer();
   if (pname == GL_PACK_ALIGNMENT) l.pack_alignment = param;
   if (pname == GL_UNPACK_ALIGNMENT) l.unpack_alignment = param;
-  if (pname == GL_PACK_ALIGNMENT || pname == GL_UNPACK_ALIGNMENT) ::glPixelStorei(pname, param);
+  if (pname == GL_PACK_ALIGNMENT || pname == GL_UNPACK_ALIGNMENT) backend.glPixelStorei(pname, param);
 }
 void glReadBuffer(GLenum) {}
 
 // WebGL reads RGBA only: other formats are read as RGBA and repacked.
 void glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid* pixels) {
-  if (format == GL_RGBA || type != GL_UNSIGNED_BYTE || w <= 0 || h <= 0) return ::glReadPixels(x, y, w, h, format, type, pixels);
+  if (format == GL_RGBA || type != GL_UNSIGNED_BYTE || w <= 0 || h <= 0) return backend.glReadPixels(x, y, w, h, format, type, pixels);
   std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-  ::glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  ::glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  ::glPixelStorei(GL_PACK_ALIGNMENT, layer().pack_alignment);
+  backend.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  backend.glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  backend.glPixelStorei(GL_PACK_ALIGNMENT, layer().pack_alignment);
   const std::size_t channels = format == GL_RGB ? 3 : 1;
   const std::size_t align = static_cast<std::size_t>(layer().pack_alignment);
   const std::size_t row = (static_cast<std::size_t>(w) * channels + align - 1) / align * align;
@@ -791,13 +822,13 @@ void glTexEnvf(GLenum, GLenum pname, GLfloat param) {
 void glTexEnvi(GLenum target, GLenum pname, GLint param) { glTexEnvf(target, pname, static_cast<GLfloat>(param)); }
 void glTexParameteri(GLenum target, GLenum pname, GLint param) {
   const bool wrap = pname == GL_TEXTURE_WRAP_S || pname == GL_TEXTURE_WRAP_T;
-  ::glTexParameteri(target, pname, wrap ? webgl_wrap(param) : param);
+  backend.glTexParameteri(target, pname, wrap ? webgl_wrap(param) : param);
 }
 void glTexImage2D(GLenum target, GLint level, GLint internal_format, GLsizei w, GLsizei h, GLint border,
                   GLenum format, GLenum type, const GLvoid* pixels) {
   layer().texture_base[layer().s.texture] = base_format(internal_format, format);
   const GLenum webgl = webgl_format(format);
-  ::glTexImage2D(target, level, static_cast<GLint>(webgl), w, h, border, webgl, type, pixels);
+  backend.glTexImage2D(target, level, static_cast<GLint>(webgl), w, h, border, webgl, type, pixels);
 }
 
 void glEnableClientState(GLenum array) {
@@ -838,22 +869,22 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indic
   draw_primitive(mode, v);
 }
 
-void glGenTextures(GLsizei n, GLuint* names) { ::glGenTextures(n, names); }
+void glGenTextures(GLsizei n, GLuint* names) { backend.glGenTextures(n, names); }
 void glDeleteTextures(GLsizei n, const GLuint* names) {
   for (GLsizei i = 0; i < n; ++i) layer().texture_base.erase(names[i]);
-  ::glDeleteTextures(n, names);
+  backend.glDeleteTextures(n, names);
 }
 void glBindTexture(GLenum target, GLuint name) {
   layer().s.texture = name;
-  ::glBindTexture(target, name);
+  backend.glBindTexture(target, name);
 }
 // The page's frame buffer has no alpha: copies are RGB.
 void glCopyTexImage2D(GLenum target, GLint level, GLenum, GLint x, GLint y, GLsizei w, GLsizei h, GLint border) {
   layer().texture_base[layer().s.texture] = 0;
-  ::glCopyTexImage2D(target, level, GL_RGB, x, y, w, h, border);
+  backend.glCopyTexImage2D(target, level, GL_RGB, x, y, w, h, border);
 }
 void glCopyTexSubImage2D(GLenum target, GLint level, GLint xo, GLint yo, GLint x, GLint y, GLsizei w, GLsizei h) {
-  ::glCopyTexSubImage2D(target, level, xo, yo, x, y, w, h);
+  backend.glCopyTexSubImage2D(target, level, xo, yo, x, y, w, h);
 }
 
 void gluOrtho2D(GLdouble l, GLdouble r, GLdouble b, GLdouble t) { multiply_current(ortho(l, r, b, t, -1, 1)); }
@@ -899,7 +930,7 @@ void gluPickMatrix(GLdouble x, GLdouble y, GLdouble w, GLdouble h, GLint* viewpo
 GLint gluBuild2DMipmaps(GLenum target, GLint components, GLint w, GLint h, GLenum format, GLenum type,
                         const void* data) {
   glTexImage2D(target, 0, components, w, h, 0, format, type, data);
-  if (power_of_two(w) && power_of_two(h)) ::glGenerateMipmap(target);
+  if (power_of_two(w) && power_of_two(h)) backend.glGenerateMipmap(target);
   return 0;
 }
 
@@ -917,6 +948,16 @@ const Served kServed[] = {NIGHTJAR_FFGL_ENTRY_POINTS(FFGL_SERVED) NIGHTJAR_FFGL_
 #undef FFGL_SERVED
 
 }  // namespace
+
+extern "C" int ffgl_bind_backend(void* (*lookup)(const char* name)) {
+  int complete = 1;
+#define FFGL_BIND(name)                                                      \
+  backend.name = reinterpret_cast<decltype(backend.name)>(lookup(#name));        \
+  complete = complete && backend.name != nullptr;
+  NIGHTJAR_FFGL_BACKEND_ENTRY_POINTS(FFGL_BIND)
+#undef FFGL_BIND
+  return complete;
+}
 
 extern "C" void* ffgl_proc_address(const char* name) {
   for (const Served& served : kServed)

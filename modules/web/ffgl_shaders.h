@@ -5,7 +5,7 @@
 
 namespace ffgl_shaders {
 
-constexpr const char* kVertex = R"(
+constexpr const char* kVertex = R"(#version 100
 precision highp float;
 attribute vec4 a_pos;
 attribute vec3 a_normal;
@@ -94,7 +94,7 @@ void main() {
 // decide which parts of a texel replace the fragment's).
 // u_alpha_func: GL_NEVER + n. u_round_points: GL_POINT_SMOOTH on a point
 // draw (round, without the smoothing of the edge).
-constexpr const char* kFragment = R"(
+constexpr const char* kFragment = R"(#version 100
 precision mediump float;
 uniform bool u_texture;
 uniform sampler2D u_sampler;

@@ -1,9 +1,12 @@
 #include "wm_gl.h"
 
-#ifdef __EMSCRIPTEN__
-// A page's GL is its fixed-function layer (modules/web/ffgl.cpp).
+#if defined(__EMSCRIPTEN__) || defined(NIGHTJAR_HOST_FFGL)
+// A page's GL is its fixed-function layer (modules/web/ffgl.cpp); a host
+// build made to compare frames with it draws through the same layer.
+#define WM_GL_FFGL 1
 extern "C" void* ffgl_proc_address(const char* name);
-#else
+#endif
+#ifndef __EMSCRIPTEN__
 #include <SDL2/SDL.h>
 #endif
 
@@ -14,7 +17,7 @@ Procs g_procs;
 bool g_complete = false;
 
 void* gl_proc(const char* name) {
-#ifdef __EMSCRIPTEN__
+#ifdef WM_GL_FFGL
   return ffgl_proc_address(name);
 #else
   return SDL_GL_GetProcAddress(name);
