@@ -25,7 +25,6 @@ using Matrix = std::array<float, 16>;
 using Vec4 = std::array<float, 4>;
 
 constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-constexpr float kPi = 3.14159265358979f;
 
 Matrix multiply(const Matrix& a, const Matrix& b) {
   Matrix r{};
@@ -56,24 +55,46 @@ std::array<float, 9> normal_matrix(const Matrix& m) {
           (d * h - e * g) * s, -(a * h - b * g) * s, (a * e - b * d) * s};
 }
 
+// The matrices below are built in the same float steps as Mesa's, so that
+// a frame through the layer differs from the desktop library's own only
+// where the rasterisers differ: a last-bit change of a matrix moves an
+// intersection of two surfaces or an edge pixel. A rotation about an axis
+// places sine and cosine alone; the angle is taken in double.
 Matrix rotation(float degrees, float x, float y, float z) {
-  const float len = std::sqrt(x * x + y * y + z * z);
-  if (len == 0) return kIdentity;
-  x /= len, y /= len, z /= len;
-  const float r = degrees * kPi / 180, c = std::cos(r), s = std::sin(r), t = 1 - c;
-  return {t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0, t * x * y - s * z, t * y * y + c,
-          t * y * z + s * x, 0,                 t * x * z + s * y, t * y * z - s * x, t * z * z + c, 0,
-          0,                 0,                 0,                 1};
+  const double radians = degrees * 3.14159265358979323846 / 180.0;
+  const float s = std::sin(static_cast<float>(radians)), c = std::cos(static_cast<float>(radians));
+  Matrix m = kIdentity;
+  const bool about_z = x == 0 && y == 0 && z != 0, about_y = x == 0 && z == 0 && y != 0,
+             about_x = y == 0 && z == 0 && x != 0;
+  if (about_z || about_y || about_x) {
+    const int a = about_x ? 1 : 0, b = about_z ? 1 : 2;  // the plane the rotation turns
+    const float sign = (about_z ? z : about_y ? -y : x) < 0 ? -1.0f : 1.0f;
+    m[a * 4 + a] = c, m[b * 4 + b] = c;
+    m[b * 4 + a] = -sign * s, m[a * 4 + b] = sign * s;
+    return m;
+  }
+  const float mag = std::sqrt(x * x + y * y + z * z);
+  if (mag <= 1.0e-4f) return kIdentity;
+  x /= mag, y /= mag, z /= mag;
+  const float xx = x * x, yy = y * y, zz = z * z, xy = x * y, yz = y * z, zx = z * x;
+  const float xs = x * s, ys = y * s, zs = z * s, one_c = 1.0f - c;
+  m[0] = one_c * xx + c, m[4] = one_c * xy - zs, m[8] = one_c * zx + ys;
+  m[1] = one_c * xy + zs, m[5] = one_c * yy + c, m[9] = one_c * yz - xs;
+  m[2] = one_c * zx - ys, m[6] = one_c * yz + xs, m[10] = one_c * zz + c;
+  return m;
 }
 
-Matrix ortho(double l, double r, double b, double t, double n, double f) {
+// glOrtho takes its bounds as floats first.
+Matrix ortho(double l_, double r_, double b_, double t_, double n_, double f_) {
+  const float l = static_cast<float>(l_), r = static_cast<float>(r_), b = static_cast<float>(b_),
+              t = static_cast<float>(t_), n = static_cast<float>(n_), f = static_cast<float>(f_);
   Matrix m = kIdentity;
-  m[0] = static_cast<float>(2 / (r - l));
-  m[5] = static_cast<float>(2 / (t - b));
-  m[10] = static_cast<float>(-2 / (f - n));
-  m[12] = static_cast<float>(-(r + l) / (r - l));
-  m[13] = static_cast<float>(-(t + b) / (t - b));
-  m[14] = static_cast<float>(-(f + n) / (f - n));
+  m[0] = 2.0f / (r - l);
+  m[5] = 2.0f / (t - b);
+  m[10] = -2.0f / (f - n);
+  m[12] = -(r + l) / (r - l);
+  m[13] = -(t + b) / (t - b);
+  m[14] = -(f + n) / (f - n);
   return m;
 }
 
@@ -888,33 +909,43 @@ void glCopyTexSubImage2D(GLenum target, GLint level, GLint xo, GLint yo, GLint x
 }
 
 void gluOrtho2D(GLdouble l, GLdouble r, GLdouble b, GLdouble t) { multiply_current(ortho(l, r, b, t, -1, 1)); }
+// gluPerspective and gluLookAt as the desktop GLU computes them: the
+// perspective in double, handed on as a double matrix (rounded to float once);
+// the look-at frame in float, the eye's translation in double.
 void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble n, GLdouble f) {
-  const double c = 1 / std::tan(fovy * kPi / 360);
+  const double radians = fovy / 2 * 3.14159265358979323846 / 180, sine = std::sin(radians), depth = f - n;
+  if (depth == 0 || sine == 0 || aspect == 0) return;
+  const double cotangent = std::cos(radians) / sine;
   Matrix m{};
-  m[0] = static_cast<float>(c / aspect);
-  m[5] = static_cast<float>(c);
-  m[10] = static_cast<float>((f + n) / (n - f));
+  m[0] = static_cast<float>(cotangent / aspect);
+  m[5] = static_cast<float>(cotangent);
+  m[10] = static_cast<float>(-(f + n) / depth);
   m[11] = -1;
-  m[14] = static_cast<float>(2 * f * n / (n - f));
+  m[14] = static_cast<float>(-2 * n * f / depth);
   multiply_current(m);
 }
 void gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, GLdouble cz, GLdouble ux, GLdouble uy,
                GLdouble uz) {
-  auto normalized = [](std::array<double, 3> v) {
-    const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    return len == 0 ? v : std::array<double, 3>{v[0] / len, v[1] / len, v[2] / len};
+  using Vec3f = std::array<float, 3>;
+  auto normalize = [](Vec3f& v) {
+    const float r = static_cast<float>(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+    if (r == 0) return;
+    for (float& c : v) c /= r;
   };
-  auto cross = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  auto cross = [](const Vec3f& a, const Vec3f& b) {
+    return Vec3f{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
   };
-  const auto f = normalized({cx - ex, cy - ey, cz - ez});
-  const auto s = normalized(cross(f, {ux, uy, uz}));
-  const auto u = cross(s, f);
+  Vec3f forward{static_cast<float>(cx - ex), static_cast<float>(cy - ey), static_cast<float>(cz - ez)};
+  const Vec3f up_hint{static_cast<float>(ux), static_cast<float>(uy), static_cast<float>(uz)};
+  normalize(forward);
+  Vec3f side = cross(forward, up_hint);
+  normalize(side);
+  const Vec3f up = cross(side, forward);
   Matrix m = kIdentity;
   for (int i = 0; i < 3; ++i) {
-    m[i * 4] = static_cast<float>(s[i]);
-    m[i * 4 + 1] = static_cast<float>(u[i]);
-    m[i * 4 + 2] = static_cast<float>(-f[i]);
+    m[i * 4] = side[i];
+    m[i * 4 + 1] = up[i];
+    m[i * 4 + 2] = -forward[i];
   }
   multiply_current(m);
   glTranslatef(static_cast<float>(-ex), static_cast<float>(-ey), static_cast<float>(-ez));
