@@ -376,13 +376,41 @@ void draw_vertices(GLenum mode, const std::vector<Vertex>& vertices) {
   draw_arrays(mode, static_cast<GLsizei>(vertices.size()));
 }
 
-// Quads become triangle pairs; a quad strip draws as the triangle strip of
-// the same vertices and a polygon as a fan. Outlined polygons (GL_LINE)
-// become their edges.
-std::vector<Vertex> quads_as_triangles(const std::vector<Vertex>& v) {
+// Whether a vertex of the draw lies outside the view volume: Mesa then clips
+// the whole draw, and its clipper cuts quads along the other diagonal.
+bool reaches_outside_view(const std::vector<Vertex>& v) {
+  const Layer& l = layer();
+  const Matrix mvp = multiply(l.matrices[1].back(), l.matrices[0].back());
+  for (const Vertex& vertex : v) {
+    const Vec4 c = transform(mvp, {vertex.pos[0], vertex.pos[1], vertex.pos[2], vertex.pos[3]});
+    for (int i = 0; i < 3; ++i)
+      if (c[i] < -c[3] || c[i] > c[3]) return true;
+  }
+  return false;
+}
+
+// Quads, quad strips and polygons become triangles as Mesa cuts them (last
+// vertex provoking): quads as fans from their first vertex, or along the
+// diagonal 1-3 when the draw is clipped; each quad of a strip along the
+// diagonal from its first to its last vertex; a polygon as triangles ending
+// in its first vertex. The diagonal decides how colours and coordinates are
+// interpolated across a quad whose corners are not affine, the order the
+// last bit of each triangle's set-up. Outlined polygons (GL_LINE) become
+// their edges.
+std::vector<Vertex> as_triangles(GLenum mode, const std::vector<Vertex>& v) {
   std::vector<Vertex> out;
-  for (std::size_t i = 0; i + 3 < v.size(); i += 4)
-    for (std::size_t k : {0, 1, 2, 0, 2, 3}) out.push_back(v[i + k]);
+  auto triangle = [&](std::size_t a, std::size_t b, std::size_t c) {
+    out.push_back(v[a]), out.push_back(v[b]), out.push_back(v[c]);
+  };
+  if (mode == GL_QUADS && !reaches_outside_view(v)) {
+    for (std::size_t i = 3; i < v.size(); i += 4) triangle(i - 3, i - 2, i - 1), triangle(i - 3, i - 1, i);
+  } else if (mode == GL_QUADS) {
+    for (std::size_t i = 3; i < v.size(); i += 4) triangle(i - 3, i - 2, i), triangle(i - 2, i - 1, i);
+  } else if (mode == GL_QUAD_STRIP) {
+    for (std::size_t i = 3; i < v.size(); i += 2) triangle(i - 2, i - 3, i), triangle(i - 3, i - 1, i);
+  } else {
+    for (std::size_t i = 2; i < v.size(); ++i) triangle(i - 1, i, 0);
+  }
   return out;
 }
 
@@ -417,9 +445,8 @@ bool is_polygon_primitive(GLenum mode) { return mode >= GL_TRIANGLES && mode <= 
 
 void draw_primitive(GLenum mode, const std::vector<Vertex>& v) {
   if (is_polygon_primitive(mode) && layer().s.polygon_mode == GL_LINE) return draw_vertices(GL_LINES, polygon_edges(mode, v));
-  if (mode == GL_QUADS) return draw_vertices(GL_TRIANGLES, quads_as_triangles(v));
-  if (mode == GL_QUAD_STRIP) return draw_vertices(GL_TRIANGLE_STRIP, v);
-  if (mode == GL_POLYGON) return draw_vertices(GL_TRIANGLE_FAN, v);
+  if (mode == GL_QUADS || mode == GL_QUAD_STRIP || mode == GL_POLYGON)
+    return draw_vertices(GL_TRIANGLES, as_triangles(mode, v));
   draw_vertices(mode, v);
 }
 

@@ -249,6 +249,19 @@ void primitives_scene(const Api& gl) {
   gl.glBegin(GL_TRIANGLE_FAN);
   corner(3, 3, 3), corner(0, 3.9f, 3), corner(1, 3.5f, 3.9f), corner(2, 2.4f, 3.8f), corner(5, 2.1f, 2.5f);
   gl.glEnd();
+  // Thin quads between the rows, in two draws: one inside the view and one
+  // reaching past its side edges (which Mesa clips, and cuts otherwise). A
+  // state change between them keeps Mesa from joining them into one draw.
+  for (float left : {1.0f, -0.05f}) {
+    gl.glPointSize(left < 0 ? 2.0f : 1.0f);
+    const float right = left < 0 ? 4.05f : 3.0f, width = left < 0 ? 0.95f : 0.8f;
+    gl.glBegin(GL_QUADS);
+    corner(5, left, 1.93f), corner(4, left + width, 1.93f), corner(1, left + width - 0.1f, 2.07f),
+        corner(0, left + 0.1f, 2.06f);
+    corner(2, right - width, 1.93f), corner(4, right, 1.94f), corner(1, right - 0.1f, 2.07f),
+        corner(3, right - width + 0.1f, 2.06f);
+    gl.glEnd();
+  }
 }
 
 // Smooth (round) points of several sizes, blended, over a lit background.
