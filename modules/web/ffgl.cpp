@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -176,7 +177,7 @@ struct Uniforms {
   GLint light_on, light_pos, light_ambient, light_diffuse, light_specular, spot_dir, spot_exponent, spot_cutoff,
       attenuation;
   GLint mat_ambient, mat_diffuse, mat_specular, mat_emission, mat_shininess, model_ambient;
-  GLint texture, sampler, env_mode, tex_base, env_color, alpha_test, alpha_func, alpha_ref, round_points;
+  GLint texture, sampler, env_mode, tex_base, env_color, alpha_test, alpha_func, alpha_ref, smooth_points;
 };
 
 struct Pushed {
@@ -253,7 +254,7 @@ void find_uniforms(GLuint p, Uniforms& u) {
   FFGL_UNIFORM(attenuation) FFGL_UNIFORM(mat_ambient) FFGL_UNIFORM(mat_diffuse) FFGL_UNIFORM(mat_specular)
   FFGL_UNIFORM(mat_emission) FFGL_UNIFORM(mat_shininess) FFGL_UNIFORM(model_ambient) FFGL_UNIFORM(texture)
   FFGL_UNIFORM(sampler) FFGL_UNIFORM(env_mode) FFGL_UNIFORM(tex_base) FFGL_UNIFORM(env_color)
-  FFGL_UNIFORM(alpha_test) FFGL_UNIFORM(alpha_func) FFGL_UNIFORM(alpha_ref) FFGL_UNIFORM(round_points)
+  FFGL_UNIFORM(alpha_test) FFGL_UNIFORM(alpha_func) FFGL_UNIFORM(alpha_ref) FFGL_UNIFORM(smooth_points)
 #undef FFGL_UNIFORM
 }
 
@@ -319,6 +320,13 @@ void upload_texturing(const Uniforms& u, const State& s) {
   backend.glUniform1f(u.alpha_ref, s.alpha_ref);
 }
 
+// A smooth point is drawn as Mesa draws it: the disc of its size, at least
+// two pixels across, with hard edges (no coverage in the alpha).
+void upload_points(const Uniforms& u, bool smooth, float size) {
+  backend.glUniform1f(u.point_size, smooth ? std::max(size, 2.0f) : size);
+  backend.glUniform1i(u.smooth_points, smooth);
+}
+
 void upload_state(GLenum mode) {
   const Layer& l = layer();
   const Uniforms& u = l.u;
@@ -332,8 +340,7 @@ void upload_state(GLenum mode) {
   backend.glUniform1i(u.normalize, enabled(GL_NORMALIZE));
   backend.glUniform1i(u.color_material, enabled(GL_COLOR_MATERIAL));
   backend.glUniform1i(u.sphere_map, enabled(GL_TEXTURE_GEN_S) && l.s.texgen_s == GL_SPHERE_MAP);
-  backend.glUniform1f(u.point_size, l.s.point_size);
-  backend.glUniform1i(u.round_points, mode == GL_POINTS && enabled(GL_POINT_SMOOTH));
+  upload_points(u, mode == GL_POINTS && enabled(GL_POINT_SMOOTH), l.s.point_size);
   upload_lights(u, l.s);
   upload_texturing(u, l.s);
 }
@@ -845,20 +852,35 @@ void glPixelStorei(GLenum pname, GLint param) {
 }
 void glReadBuffer(GLenum) {}
 
-// WebGL reads RGBA only: other formats are read as RGBA and repacked.
+// WebGL reads RGBA bytes only: other formats and floats are read as RGBA
+// bytes and repacked (a float is its byte times 1/255, the desktop
+// library's own conversion from an 8-bit frame buffer).
 void glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid* pixels) {
-  if (format == GL_RGBA || type != GL_UNSIGNED_BYTE || w <= 0 || h <= 0) return backend.glReadPixels(x, y, w, h, format, type, pixels);
+  const bool as_is = format == GL_RGBA && type == GL_UNSIGNED_BYTE;
+  if (as_is || (type != GL_UNSIGNED_BYTE && type != GL_FLOAT) || w <= 0 || h <= 0)
+    return backend.glReadPixels(x, y, w, h, format, type, pixels);
   std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
   backend.glPixelStorei(GL_PACK_ALIGNMENT, 4);
   backend.glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   backend.glPixelStorei(GL_PACK_ALIGNMENT, layer().pack_alignment);
-  const std::size_t channels = format == GL_RGB ? 3 : 1;
+  const std::size_t channels = format == GL_RGBA ? 4 : format == GL_RGB ? 3 : 1;
+  const std::size_t size = type == GL_FLOAT ? 4 : 1;
   const std::size_t align = static_cast<std::size_t>(layer().pack_alignment);
-  const std::size_t row = (static_cast<std::size_t>(w) * channels + align - 1) / align * align;
+  const std::size_t row = (static_cast<std::size_t>(w) * channels * size + align - 1) / align * align;
   auto* out = static_cast<unsigned char*>(pixels);
   for (std::size_t r = 0; r < static_cast<std::size_t>(h); ++r)
-    for (std::size_t c = 0; c < static_cast<std::size_t>(w); ++c)
-      std::memcpy(out + r * row + c * channels, &rgba[(r * static_cast<std::size_t>(w) + c) * 4], channels);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(w); ++c) {
+      const unsigned char* texel = &rgba[(r * static_cast<std::size_t>(w) + c) * 4];
+      unsigned char* at = out + r * row + c * channels * size;
+      if (type == GL_UNSIGNED_BYTE) {
+        std::memcpy(at, texel, channels);
+        continue;
+      }
+      for (std::size_t k = 0; k < channels; ++k) {
+        const float value = texel[k] * (1.0f / 255.0f);
+        std::memcpy(at + 4 * k, &value, 4);
+      }
+    }
 }
 
 void glTexGeni(GLenum coord, GLenum, GLint param) {

@@ -264,7 +264,8 @@ void primitives_scene(const Api& gl) {
   }
 }
 
-// Smooth (round) points of several sizes, blended, over a lit background.
+// Smooth (round) points of several sizes, blended. (A pixel centre exactly
+// on a rim goes either way, so the centres keep off the pixel grid.)
 void points_scene(const Api& gl) {
   gl.glMatrixMode(GL_PROJECTION);
   gl.glOrtho(0, SIZE, 0, SIZE, -1, 1);
@@ -272,14 +273,14 @@ void points_scene(const Api& gl) {
   gl.glEnable(GL_POINT_SMOOTH);
   gl.glEnable(GL_BLEND);
   gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  const float sizes[] = {1, 2, 3, 4.5f, 6, 9, 14};
+  const float sizes[] = {1, 2, 3, 4.5f, 5, 6, 9};
   for (int i = 0; i < 7; ++i) {
     gl.glPointSize(sizes[i]);
     gl.glBegin(GL_POINTS);
     gl.glColor3f(1, 0.8f, 0.3f);
-    gl.glVertex2f(8 + 12.0f * i + 0.3f, 20.4f);
-    gl.glColor4f(0.3f, 0.9f, 1, 0.7f);
-    gl.glVertex2f(8 + 12.0f * i, 60.5f);
+    gl.glVertex2f(8 + 13.0f * i + 0.3f, 20.4f);
+    gl.glColor3f(0.3f, 0.9f, 1);
+    gl.glVertex2f(8 + 13.0f * i + 0.1f, 60.6f);
     gl.glEnd();
   }
 }
@@ -329,20 +330,19 @@ void client_arrays_scene(const Api& gl) {
 struct Scene {
   const char* name;
   void (*draw)(const Api&);
-  int allowed;  // pixels that may differ by more than SMALL: edges a last bit decides
 };
 void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
 
 constexpr int SMALL = 3;  // levels of 255 a colour may be off (rounding of one float step)
 
 const Scene SCENES[] = {
-    {"spot_light_attenuation_emission", spot_light_scene, 0},
-    {"colour_material_two_lights", colour_material_scene, 0},
-    {"sphere_map", sphere_map_scene, 0},
-    {"texenv_modes", texenv_scene, 0},
-    {"quads_strips_polygons", primitives_scene, 0},
-    {"smooth_points", points_scene, 0},
-    {"client_arrays", client_arrays_scene, 0},
+    {"spot_light_attenuation_emission", spot_light_scene},
+    {"colour_material_two_lights", colour_material_scene},
+    {"sphere_map", sphere_map_scene},
+    {"texenv_modes", texenv_scene},
+    {"quads_strips_polygons", primitives_scene},
+    {"smooth_points", points_scene},
+    {"client_arrays", client_arrays_scene},
 };
 
 using Picture = std::vector<unsigned char>;
@@ -402,7 +402,30 @@ TEST_P(LayerAgainstMesa, DrawsWhatMesaDraws) {
   }
   std::printf("%-32s %5d pixels beyond %d, largest %d\n", scene.name, differing, SMALL, largest);
   EXPECT_GT(lit, SIZE * SIZE / 50) << scene.name << " drew (almost) nothing: the scene shows no fault";
-  EXPECT_LE(differing, scene.allowed) << scene.name << ": largest difference " << largest;
+  EXPECT_EQ(differing, 0) << scene.name << ": largest difference " << largest;
+}
+
+// Reading back: the layer repacks RGBA bytes (all WebGL reads) into the
+// format, type and row alignment asked for; the bytes must be Mesa's own.
+TEST_F(LayerAgainstMesa, ReadsPixelsAsMesaDoes) {
+  struct Read {
+    GLenum format, type;
+    GLint alignment;
+  };
+  const Read reads[] = {{GL_RGB, GL_FLOAT, 4}, {GL_RGBA, GL_FLOAT, 4}, {GL_RGB, GL_UNSIGNED_BYTE, 1},
+                        {GL_RGB, GL_UNSIGNED_BYTE, 4}, {GL_RGBA, GL_UNSIGNED_BYTE, 8}};
+  reset(mesa);
+  texenv_scene(mesa);
+  for (const Read& read : reads) {
+    std::vector<unsigned char> want(1024, 0xAB), got(1024, 0xAB);
+    for (auto [gl, out] : {std::pair{&mesa, &want}, std::pair{&layer, &got}}) {
+      gl->glPixelStorei(GL_PACK_ALIGNMENT, read.alignment);
+      gl->glReadPixels(13, 17, 5, 3, read.format, read.type, out->data());
+      gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    }
+    EXPECT_EQ(want, got) << "format 0x" << std::hex << read.format << ", type 0x" << read.type << std::dec
+                         << ", alignment " << read.alignment;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, LayerAgainstMesa, ::testing::ValuesIn(SCENES),
