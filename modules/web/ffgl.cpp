@@ -558,6 +558,28 @@ GLint webgl_wrap(GLint wrap) { return wrap == GL_CLAMP ? GL_CLAMP_TO_EDGE : wrap
 
 bool power_of_two(GLsizei n) { return n > 0 && (n & (n - 1)) == 0; }
 
+int format_channels(GLenum format) {
+  return format == GL_RGBA ? 4 : format == GL_RGB ? 3 : format == GL_LUMINANCE_ALPHA ? 2 : 1;
+}
+
+// GLU's halving of a byte image: 2 x 2 texels averaged, rounded; an image
+// one texel high or wide averages pairs, rounded down.
+std::vector<unsigned char> halved(const std::vector<unsigned char>& in, int w, int h, int channels) {
+  const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
+  std::vector<unsigned char> out(static_cast<std::size_t>(nw) * nh * channels);
+  auto at = [&](int x, int y, int c) { return static_cast<int>(in[(static_cast<std::size_t>(y) * w + x) * channels + c]); };
+  for (int y = 0; y < nh; ++y)
+    for (int x = 0; x < nw; ++x)
+      for (int c = 0; c < channels; ++c) {
+        int value;
+        if (w == 1) value = (at(0, 2 * y, c) + at(0, 2 * y + 1, c)) / 2;
+        else if (h == 1) value = (at(2 * x, 0, c) + at(2 * x + 1, 0, c)) / 2;
+        else value = (at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c) + 2) / 4;
+        out[(static_cast<std::size_t>(y) * nw + x) * channels + c] = static_cast<unsigned char>(value);
+      }
+  return out;
+}
+
 void set_light(Light& light, GLenum pname, const GLfloat* p) {
   const Matrix& mv = layer().matrices[0].back();
   switch (pname) {
@@ -1005,12 +1027,33 @@ void gluPickMatrix(GLdouble x, GLdouble y, GLdouble w, GLdouble h, GLint* viewpo
                static_cast<float>((viewport[3] - 2 * (y - viewport[1])) / h), 0);
   glScalef(static_cast<float>(viewport[2] / w), static_cast<float>(viewport[3] / h), 1);
 }
-// Level 0 as given and the rest from WebGL; WebGL 1 makes mipmaps of
+// Level 0 as given, each smaller level halved from the one before as the
+// desktop GLU halves it, so that minified textures sample the same texels.
+// Other types than bytes take WebGL's mipmaps; WebGL 1 makes those of
 // power-of-two sizes only.
 GLint gluBuild2DMipmaps(GLenum target, GLint components, GLint w, GLint h, GLenum format, GLenum type,
                         const void* data) {
   glTexImage2D(target, 0, components, w, h, 0, format, type, data);
-  if (power_of_two(w) && power_of_two(h)) backend.glGenerateMipmap(target);
+  if (!power_of_two(w) || !power_of_two(h)) return 0;
+  if (type != GL_UNSIGNED_BYTE) {
+    backend.glGenerateMipmap(target);
+    return 0;
+  }
+  const int channels = format_channels(format);
+  const std::size_t align = static_cast<std::size_t>(layer().unpack_alignment);
+  const std::size_t row = (static_cast<std::size_t>(w) * channels + align - 1) / align * align;
+  std::vector<unsigned char> level(static_cast<std::size_t>(w) * h * channels);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&level[static_cast<std::size_t>(y) * w * channels], static_cast<const unsigned char*>(data) + y * row,
+                static_cast<std::size_t>(w) * channels);
+  backend.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (int n = 1; w > 1 || h > 1; ++n) {
+    level = halved(level, w, h, channels);
+    w = std::max(w / 2, 1), h = std::max(h / 2, 1);
+    const GLenum webgl = webgl_format(format);
+    backend.glTexImage2D(target, n, static_cast<GLint>(webgl), w, h, 0, webgl, type, level.data());
+  }
+  backend.glPixelStorei(GL_UNPACK_ALIGNMENT, layer().unpack_alignment);
   return 0;
 }
 

@@ -187,6 +187,36 @@ GLuint checker_texture(const Api& gl, int channels) {
   return name;
 }
 
+// Mipmaps from GLU on a floor running into the distance: a square and a
+// wide texture (whose last levels are one texel high), trilinear.
+void mipmap_scene(const Api& gl) {
+  gl.glMatrixMode(GL_PROJECTION);
+  gl.gluPerspective(60, 1, 0.1, 100);
+  gl.glMatrixMode(GL_MODELVIEW);
+  gl.glRotatef(-75, 1, 0, 0);
+  gl.glEnable(GL_TEXTURE_2D);
+  GLuint names[2];
+  gl.glGenTextures(2, names);
+  for (int t = 0; t < 2; ++t) {
+    const int w = 32, h = t == 0 ? 32 : 4;
+    std::vector<unsigned char> texels(static_cast<std::size_t>(w) * h * 3);
+    for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<unsigned char>((i * 2654435761u) >> 24);
+    gl.glBindTexture(GL_TEXTURE_2D, names[t]);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.gluBuild2DMipmaps(GL_TEXTURE_2D, 3, w, h, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    const float x0 = t == 0 ? -6.0f : 0.0f;
+    gl.glBegin(GL_QUADS);
+    gl.glTexCoord2f(0, 0), gl.glVertex3f(x0, 1, -1);
+    gl.glTexCoord2f(4, 0), gl.glVertex3f(x0 + 6, 1, -1);
+    gl.glTexCoord2f(4, 40), gl.glVertex3f(x0 + 6, 60, -1);
+    gl.glTexCoord2f(0, 40), gl.glVertex3f(x0, 60, -1);
+    gl.glEnd();
+  }
+  gl.glDeleteTextures(2, names);
+}
+
 // Environment mapping: sphere-map generation on a lit, turned sphere.
 void sphere_map_scene(const Api& gl) {
   camera(gl);
@@ -333,7 +363,7 @@ struct Scene {
 };
 void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
 
-constexpr int SMALL = 3;  // levels of 255 a colour may be off (rounding of one float step)
+constexpr int SMALL = 1;  // levels of 255 a colour may be off (the rounding of one float step)
 
 const Scene SCENES[] = {
     {"spot_light_attenuation_emission", spot_light_scene},
@@ -343,6 +373,7 @@ const Scene SCENES[] = {
     {"quads_strips_polygons", primitives_scene},
     {"smooth_points", points_scene},
     {"client_arrays", client_arrays_scene},
+    {"glu_mipmaps", mipmap_scene},
 };
 
 using Picture = std::vector<unsigned char>;
