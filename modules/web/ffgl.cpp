@@ -204,6 +204,7 @@ struct Layer {
   bool raster_valid = true;
   // GL 1.1 base format of each texture name: 0 colour, 1 colour + alpha, 2 alpha.
   std::map<GLuint, int> texture_base;
+  std::map<GLint, std::vector<unsigned char>> uploaded;  // by uniform location
 };
 
 Layer& layer() {
@@ -270,7 +271,43 @@ void ensure_program() {
   for (GLuint i = 0; i < 4; ++i) backend.glBindAttribLocation(l.program, i, attributes[i]);
   backend.glLinkProgram(l.program);
   find_uniforms(l.program, l.u);
+  l.uploaded.clear();
   backend.glGenBuffers(1, &l.buffer);
+}
+
+// The bytes last given to each uniform: a draw hands WebGL only those that
+// changed (each call crosses into JavaScript, and most draws change a matrix
+// and little else). Forgotten when the program is made.
+bool changed(GLint location, const void* data, std::size_t bytes) {
+  if (location < 0) return false;
+  std::vector<unsigned char>& last = layer().uploaded[location];
+  const auto* p = static_cast<const unsigned char*>(data);
+  if (last.size() == bytes && std::memcmp(last.data(), p, bytes) == 0) return false;
+  last.assign(p, p + bytes);
+  return true;
+}
+
+void uniform_i(GLint location, GLint value) {
+  if (changed(location, &value, sizeof value)) backend.glUniform1i(location, value);
+}
+
+void uniform_f(GLint location, float value) {
+  if (changed(location, &value, sizeof value)) backend.glUniform1f(location, value);
+}
+
+// COUNT vectors of SIZE floats (1, 3 or 4).
+void uniform_fv(GLint location, int size, GLsizei count, const float* values) {
+  if (!changed(location, values, sizeof(float) * static_cast<std::size_t>(size * count))) return;
+  if (size == 1) backend.glUniform1fv(location, count, values);
+  if (size == 3) backend.glUniform3fv(location, count, values);
+  if (size == 4) backend.glUniform4fv(location, count, values);
+}
+
+// One SIZE x SIZE matrix (3 or 4), column-major.
+void uniform_matrix(GLint location, int size, const float* values) {
+  if (!changed(location, values, sizeof(float) * static_cast<std::size_t>(size * size))) return;
+  if (size == 3) backend.glUniformMatrix3fv(location, 1, GL_FALSE, values);
+  if (size == 4) backend.glUniformMatrix4fv(location, 1, GL_FALSE, values);
 }
 
 void upload_lights(const Uniforms& u, const State& s) {
@@ -287,21 +324,21 @@ void upload_lights(const Uniforms& u, const State& s) {
     std::memcpy(dir + 3 * i, light.spot_direction.data(), 12);
     std::memcpy(att + 3 * i, light.attenuation.data(), 12);
   }
-  backend.glUniform1fv(u.light_on, 8, on);
-  backend.glUniform1fv(u.spot_exponent, 8, exponent);
-  backend.glUniform1fv(u.spot_cutoff, 8, cutoff);
-  backend.glUniform4fv(u.light_pos, 8, pos);
-  backend.glUniform4fv(u.light_ambient, 8, ambient);
-  backend.glUniform4fv(u.light_diffuse, 8, diffuse);
-  backend.glUniform4fv(u.light_specular, 8, specular);
-  backend.glUniform3fv(u.spot_dir, 8, dir);
-  backend.glUniform3fv(u.attenuation, 8, att);
-  backend.glUniform4fv(u.mat_ambient, 1, s.front.ambient.data());
-  backend.glUniform4fv(u.mat_diffuse, 1, s.front.diffuse.data());
-  backend.glUniform4fv(u.mat_specular, 1, s.front.specular.data());
-  backend.glUniform4fv(u.mat_emission, 1, s.front.emission.data());
-  backend.glUniform1f(u.mat_shininess, s.front.shininess);
-  backend.glUniform4fv(u.model_ambient, 1, s.model_ambient.data());
+  uniform_fv(u.light_on, 1, 8, on);
+  uniform_fv(u.spot_exponent, 1, 8, exponent);
+  uniform_fv(u.spot_cutoff, 1, 8, cutoff);
+  uniform_fv(u.light_pos, 4, 8, pos);
+  uniform_fv(u.light_ambient, 4, 8, ambient);
+  uniform_fv(u.light_diffuse, 4, 8, diffuse);
+  uniform_fv(u.light_specular, 4, 8, specular);
+  uniform_fv(u.spot_dir, 3, 8, dir);
+  uniform_fv(u.attenuation, 3, 8, att);
+  uniform_fv(u.mat_ambient, 4, 1, s.front.ambient.data());
+  uniform_fv(u.mat_diffuse, 4, 1, s.front.diffuse.data());
+  uniform_fv(u.mat_specular, 4, 1, s.front.specular.data());
+  uniform_fv(u.mat_emission, 4, 1, s.front.emission.data());
+  uniform_f(u.mat_shininess, s.front.shininess);
+  uniform_fv(u.model_ambient, 4, 1, s.model_ambient.data());
 }
 
 int env_mode_index(GLenum mode) {
@@ -310,39 +347,43 @@ int env_mode_index(GLenum mode) {
 
 void upload_texturing(const Uniforms& u, const State& s) {
   const auto base = layer().texture_base.find(s.texture);
-  backend.glUniform1i(u.texture, enabled(GL_TEXTURE_2D) && s.texture != 0);
-  backend.glUniform1i(u.sampler, 0);
-  backend.glUniform1i(u.env_mode, env_mode_index(s.env_mode));
-  backend.glUniform1i(u.tex_base, base == layer().texture_base.end() ? 1 : base->second);
-  backend.glUniform4fv(u.env_color, 1, s.env_color.data());
-  backend.glUniform1i(u.alpha_test, enabled(GL_ALPHA_TEST));
-  backend.glUniform1i(u.alpha_func, static_cast<GLint>(s.alpha_func - GL_NEVER));
-  backend.glUniform1f(u.alpha_ref, s.alpha_ref);
+  uniform_i(u.texture, enabled(GL_TEXTURE_2D) && s.texture != 0);
+  uniform_i(u.sampler, 0);
+  uniform_i(u.env_mode, env_mode_index(s.env_mode));
+  uniform_i(u.tex_base, base == layer().texture_base.end() ? 1 : base->second);
+  uniform_fv(u.env_color, 4, 1, s.env_color.data());
+  uniform_i(u.alpha_test, enabled(GL_ALPHA_TEST));
+  uniform_i(u.alpha_func, static_cast<GLint>(s.alpha_func - GL_NEVER));
+  uniform_f(u.alpha_ref, s.alpha_ref);
 }
 
 // A smooth point is drawn as Mesa draws it: the disc of its size, at least
 // two pixels across, with hard edges (no coverage in the alpha).
 void upload_points(const Uniforms& u, bool smooth, float size) {
-  backend.glUniform1f(u.point_size, smooth ? std::max(size, 2.0f) : size);
-  backend.glUniform1i(u.smooth_points, smooth);
+  uniform_f(u.point_size, smooth ? std::max(size, 2.0f) : size);
+  uniform_i(u.smooth_points, smooth);
 }
 
 void upload_state(GLenum mode) {
   const Layer& l = layer();
   const Uniforms& u = l.u;
   const Matrix& mv = l.matrices[0].back();
-  const Matrix mvp = multiply(l.matrices[1].back(), mv);
-  backend.glUniformMatrix4fv(u.mvp, 1, GL_FALSE, mvp.data());
-  backend.glUniformMatrix4fv(u.mv, 1, GL_FALSE, mv.data());
-  backend.glUniformMatrix3fv(u.normal_matrix, 1, GL_FALSE, normal_matrix(mv).data());
-  backend.glUniformMatrix4fv(u.tex_matrix, 1, GL_FALSE, l.matrices[2].back().data());
-  backend.glUniform1i(u.lighting, enabled(GL_LIGHTING));
-  backend.glUniform1i(u.normalize, enabled(GL_NORMALIZE));
-  backend.glUniform1i(u.color_material, enabled(GL_COLOR_MATERIAL));
-  backend.glUniform1i(u.sphere_map, enabled(GL_TEXTURE_GEN_S) && l.s.texgen_s == GL_SPHERE_MAP);
+  const bool lighting = enabled(GL_LIGHTING), sphere_map = enabled(GL_TEXTURE_GEN_S) && l.s.texgen_s == GL_SPHERE_MAP;
+  uniform_matrix(u.mvp, 4, multiply(l.matrices[1].back(), mv).data());
+  uniform_matrix(u.tex_matrix, 4, l.matrices[2].back().data());
+  uniform_i(u.lighting, lighting);
+  uniform_i(u.sphere_map, sphere_map);
   upload_points(u, mode == GL_POINTS && enabled(GL_POINT_SMOOTH), l.s.point_size);
-  upload_lights(u, l.s);
   upload_texturing(u, l.s);
+  // The eye-space uniforms serve lighting and the sphere map alone; the
+  // shader reads none of them otherwise.
+  if (!lighting && !sphere_map) return;
+  uniform_matrix(u.mv, 4, mv.data());
+  uniform_matrix(u.normal_matrix, 3, normal_matrix(mv).data());
+  uniform_i(u.normalize, enabled(GL_NORMALIZE));
+  if (!lighting) return;
+  uniform_i(u.color_material, enabled(GL_COLOR_MATERIAL));
+  upload_lights(u, l.s);
 }
 
 void set_attribute(GLuint index, GLint size, std::size_t offset) {
