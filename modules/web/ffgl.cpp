@@ -9,8 +9,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -24,7 +26,6 @@ using Matrix = std::array<float, 16>;
 using Vec4 = std::array<float, 4>;
 
 constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-constexpr float kPi = 3.14159265358979f;
 
 Matrix multiply(const Matrix& a, const Matrix& b) {
   Matrix r{};
@@ -55,24 +56,46 @@ std::array<float, 9> normal_matrix(const Matrix& m) {
           (d * h - e * g) * s, -(a * h - b * g) * s, (a * e - b * d) * s};
 }
 
+// The matrices below are built in the same float steps as Mesa's, so that
+// a frame through the layer differs from the desktop library's own only
+// where the rasterisers differ: a last-bit change of a matrix moves an
+// intersection of two surfaces or an edge pixel. A rotation about an axis
+// places sine and cosine alone; the angle is taken in double.
 Matrix rotation(float degrees, float x, float y, float z) {
-  const float len = std::sqrt(x * x + y * y + z * z);
-  if (len == 0) return kIdentity;
-  x /= len, y /= len, z /= len;
-  const float r = degrees * kPi / 180, c = std::cos(r), s = std::sin(r), t = 1 - c;
-  return {t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0, t * x * y - s * z, t * y * y + c,
-          t * y * z + s * x, 0,                 t * x * z + s * y, t * y * z - s * x, t * z * z + c, 0,
-          0,                 0,                 0,                 1};
+  const double radians = degrees * 3.14159265358979323846 / 180.0;
+  const float s = std::sin(static_cast<float>(radians)), c = std::cos(static_cast<float>(radians));
+  Matrix m = kIdentity;
+  const bool about_z = x == 0 && y == 0 && z != 0, about_y = x == 0 && z == 0 && y != 0,
+             about_x = y == 0 && z == 0 && x != 0;
+  if (about_z || about_y || about_x) {
+    const int a = about_x ? 1 : 0, b = about_z ? 1 : 2;  // the plane the rotation turns
+    const float sign = (about_z ? z : about_y ? -y : x) < 0 ? -1.0f : 1.0f;
+    m[a * 4 + a] = c, m[b * 4 + b] = c;
+    m[b * 4 + a] = -sign * s, m[a * 4 + b] = sign * s;
+    return m;
+  }
+  const float mag = std::sqrt(x * x + y * y + z * z);
+  if (mag <= 1.0e-4f) return kIdentity;
+  x /= mag, y /= mag, z /= mag;
+  const float xx = x * x, yy = y * y, zz = z * z, xy = x * y, yz = y * z, zx = z * x;
+  const float xs = x * s, ys = y * s, zs = z * s, one_c = 1.0f - c;
+  m[0] = one_c * xx + c, m[4] = one_c * xy - zs, m[8] = one_c * zx + ys;
+  m[1] = one_c * xy + zs, m[5] = one_c * yy + c, m[9] = one_c * yz - xs;
+  m[2] = one_c * zx - ys, m[6] = one_c * yz + xs, m[10] = one_c * zz + c;
+  return m;
 }
 
-Matrix ortho(double l, double r, double b, double t, double n, double f) {
+// glOrtho takes its bounds as floats first.
+Matrix ortho(double l_, double r_, double b_, double t_, double n_, double f_) {
+  const float l = static_cast<float>(l_), r = static_cast<float>(r_), b = static_cast<float>(b_),
+              t = static_cast<float>(t_), n = static_cast<float>(n_), f = static_cast<float>(f_);
   Matrix m = kIdentity;
-  m[0] = static_cast<float>(2 / (r - l));
-  m[5] = static_cast<float>(2 / (t - b));
-  m[10] = static_cast<float>(-2 / (f - n));
-  m[12] = static_cast<float>(-(r + l) / (r - l));
-  m[13] = static_cast<float>(-(t + b) / (t - b));
-  m[14] = static_cast<float>(-(f + n) / (f - n));
+  m[0] = 2.0f / (r - l);
+  m[5] = 2.0f / (t - b);
+  m[10] = -2.0f / (f - n);
+  m[12] = -(r + l) / (r - l);
+  m[13] = -(t + b) / (t - b);
+  m[14] = -(f + n) / (f - n);
   return m;
 }
 
@@ -154,7 +177,7 @@ struct Uniforms {
   GLint light_on, light_pos, light_ambient, light_diffuse, light_specular, spot_dir, spot_exponent, spot_cutoff,
       attenuation;
   GLint mat_ambient, mat_diffuse, mat_specular, mat_emission, mat_shininess, model_ambient;
-  GLint texture, sampler, env_mode, tex_base, env_color, alpha_test, alpha_func, alpha_ref, round_points;
+  GLint texture, sampler, env_mode, tex_base, env_color, alpha_test, alpha_func, alpha_ref, smooth_points;
 };
 
 struct Pushed {
@@ -181,12 +204,26 @@ struct Layer {
   bool raster_valid = true;
   // GL 1.1 base format of each texture name: 0 colour, 1 colour + alpha, 2 alpha.
   std::map<GLuint, int> texture_base;
+  std::map<GLint, std::vector<unsigned char>> uploaded;  // by uniform location
 };
 
 Layer& layer() {
   static Layer l;
   return l;
 }
+
+// The real GL the layer draws with: WebGL in the page (linked), the desktop
+// library's GLES 2 names elsewhere (bound by ffgl_bind_backend).
+struct Backend {
+#ifdef __EMSCRIPTEN__
+#define FFGL_BACKEND_FIELD(name) decltype(&::name) name = &::name;
+#else
+#define FFGL_BACKEND_FIELD(name) decltype(&::name) name = nullptr;
+#endif
+  NIGHTJAR_FFGL_BACKEND_ENTRY_POINTS(FFGL_BACKEND_FIELD)
+#undef FFGL_BACKEND_FIELD
+};
+Backend backend;
 
 void set_error(GLenum error) {
   if (layer().error == GL_NO_ERROR) layer().error = error;
@@ -203,14 +240,14 @@ bool enabled(GLenum cap) {
 }
 
 GLuint compile(GLenum kind, const char* text) {
-  const GLuint shader = ::glCreateShader(kind);
-  ::glShaderSource(shader, 1, &text, nullptr);
-  ::glCompileShader(shader);
+  const GLuint shader = backend.glCreateShader(kind);
+  backend.glShaderSource(shader, 1, &text, nullptr);
+  backend.glCompileShader(shader);
   return shader;
 }
 
 void find_uniforms(GLuint p, Uniforms& u) {
-#define FFGL_UNIFORM(field) u.field = ::glGetUniformLocation(p, "u_" #field);
+#define FFGL_UNIFORM(field) u.field = backend.glGetUniformLocation(p, "u_" #field);
   FFGL_UNIFORM(mvp) FFGL_UNIFORM(mv) FFGL_UNIFORM(normal_matrix) FFGL_UNIFORM(tex_matrix) FFGL_UNIFORM(lighting)
   FFGL_UNIFORM(normalize) FFGL_UNIFORM(color_material) FFGL_UNIFORM(sphere_map) FFGL_UNIFORM(point_size)
   FFGL_UNIFORM(light_on) FFGL_UNIFORM(light_pos) FFGL_UNIFORM(light_ambient) FFGL_UNIFORM(light_diffuse)
@@ -218,7 +255,7 @@ void find_uniforms(GLuint p, Uniforms& u) {
   FFGL_UNIFORM(attenuation) FFGL_UNIFORM(mat_ambient) FFGL_UNIFORM(mat_diffuse) FFGL_UNIFORM(mat_specular)
   FFGL_UNIFORM(mat_emission) FFGL_UNIFORM(mat_shininess) FFGL_UNIFORM(model_ambient) FFGL_UNIFORM(texture)
   FFGL_UNIFORM(sampler) FFGL_UNIFORM(env_mode) FFGL_UNIFORM(tex_base) FFGL_UNIFORM(env_color)
-  FFGL_UNIFORM(alpha_test) FFGL_UNIFORM(alpha_func) FFGL_UNIFORM(alpha_ref) FFGL_UNIFORM(round_points)
+  FFGL_UNIFORM(alpha_test) FFGL_UNIFORM(alpha_func) FFGL_UNIFORM(alpha_ref) FFGL_UNIFORM(smooth_points)
 #undef FFGL_UNIFORM
 }
 
@@ -227,14 +264,50 @@ void find_uniforms(GLuint p, Uniforms& u) {
 void ensure_program() {
   Layer& l = layer();
   if (l.program != 0) return;
-  l.program = ::glCreateProgram();
-  ::glAttachShader(l.program, compile(GL_VERTEX_SHADER, ffgl_shaders::kVertex));
-  ::glAttachShader(l.program, compile(GL_FRAGMENT_SHADER, ffgl_shaders::kFragment));
+  l.program = backend.glCreateProgram();
+  backend.glAttachShader(l.program, compile(GL_VERTEX_SHADER, ffgl_shaders::kVertex));
+  backend.glAttachShader(l.program, compile(GL_FRAGMENT_SHADER, ffgl_shaders::kFragment));
   const char* attributes[] = {"a_pos", "a_normal", "a_color", "a_tex"};
-  for (GLuint i = 0; i < 4; ++i) ::glBindAttribLocation(l.program, i, attributes[i]);
-  ::glLinkProgram(l.program);
+  for (GLuint i = 0; i < 4; ++i) backend.glBindAttribLocation(l.program, i, attributes[i]);
+  backend.glLinkProgram(l.program);
   find_uniforms(l.program, l.u);
-  ::glGenBuffers(1, &l.buffer);
+  l.uploaded.clear();
+  backend.glGenBuffers(1, &l.buffer);
+}
+
+// The bytes last given to each uniform: a draw hands WebGL only those that
+// changed (each call crosses into JavaScript, and most draws change a matrix
+// and little else). Forgotten when the program is made.
+bool changed(GLint location, const void* data, std::size_t bytes) {
+  if (location < 0) return false;
+  std::vector<unsigned char>& last = layer().uploaded[location];
+  const auto* p = static_cast<const unsigned char*>(data);
+  if (last.size() == bytes && std::memcmp(last.data(), p, bytes) == 0) return false;
+  last.assign(p, p + bytes);
+  return true;
+}
+
+void uniform_i(GLint location, GLint value) {
+  if (changed(location, &value, sizeof value)) backend.glUniform1i(location, value);
+}
+
+void uniform_f(GLint location, float value) {
+  if (changed(location, &value, sizeof value)) backend.glUniform1f(location, value);
+}
+
+// COUNT vectors of SIZE floats (1, 3 or 4).
+void uniform_fv(GLint location, int size, GLsizei count, const float* values) {
+  if (!changed(location, values, sizeof(float) * static_cast<std::size_t>(size * count))) return;
+  if (size == 1) backend.glUniform1fv(location, count, values);
+  if (size == 3) backend.glUniform3fv(location, count, values);
+  if (size == 4) backend.glUniform4fv(location, count, values);
+}
+
+// One SIZE x SIZE matrix (3 or 4), column-major.
+void uniform_matrix(GLint location, int size, const float* values) {
+  if (!changed(location, values, sizeof(float) * static_cast<std::size_t>(size * size))) return;
+  if (size == 3) backend.glUniformMatrix3fv(location, 1, GL_FALSE, values);
+  if (size == 4) backend.glUniformMatrix4fv(location, 1, GL_FALSE, values);
 }
 
 void upload_lights(const Uniforms& u, const State& s) {
@@ -251,21 +324,21 @@ void upload_lights(const Uniforms& u, const State& s) {
     std::memcpy(dir + 3 * i, light.spot_direction.data(), 12);
     std::memcpy(att + 3 * i, light.attenuation.data(), 12);
   }
-  ::glUniform1fv(u.light_on, 8, on);
-  ::glUniform1fv(u.spot_exponent, 8, exponent);
-  ::glUniform1fv(u.spot_cutoff, 8, cutoff);
-  ::glUniform4fv(u.light_pos, 8, pos);
-  ::glUniform4fv(u.light_ambient, 8, ambient);
-  ::glUniform4fv(u.light_diffuse, 8, diffuse);
-  ::glUniform4fv(u.light_specular, 8, specular);
-  ::glUniform3fv(u.spot_dir, 8, dir);
-  ::glUniform3fv(u.attenuation, 8, att);
-  ::glUniform4fv(u.mat_ambient, 1, s.front.ambient.data());
-  ::glUniform4fv(u.mat_diffuse, 1, s.front.diffuse.data());
-  ::glUniform4fv(u.mat_specular, 1, s.front.specular.data());
-  ::glUniform4fv(u.mat_emission, 1, s.front.emission.data());
-  ::glUniform1f(u.mat_shininess, s.front.shininess);
-  ::glUniform4fv(u.model_ambient, 1, s.model_ambient.data());
+  uniform_fv(u.light_on, 1, 8, on);
+  uniform_fv(u.spot_exponent, 1, 8, exponent);
+  uniform_fv(u.spot_cutoff, 1, 8, cutoff);
+  uniform_fv(u.light_pos, 4, 8, pos);
+  uniform_fv(u.light_ambient, 4, 8, ambient);
+  uniform_fv(u.light_diffuse, 4, 8, diffuse);
+  uniform_fv(u.light_specular, 4, 8, specular);
+  uniform_fv(u.spot_dir, 3, 8, dir);
+  uniform_fv(u.attenuation, 3, 8, att);
+  uniform_fv(u.mat_ambient, 4, 1, s.front.ambient.data());
+  uniform_fv(u.mat_diffuse, 4, 1, s.front.diffuse.data());
+  uniform_fv(u.mat_specular, 4, 1, s.front.specular.data());
+  uniform_fv(u.mat_emission, 4, 1, s.front.emission.data());
+  uniform_f(u.mat_shininess, s.front.shininess);
+  uniform_fv(u.model_ambient, 4, 1, s.model_ambient.data());
 }
 
 int env_mode_index(GLenum mode) {
@@ -274,63 +347,118 @@ int env_mode_index(GLenum mode) {
 
 void upload_texturing(const Uniforms& u, const State& s) {
   const auto base = layer().texture_base.find(s.texture);
-  ::glUniform1i(u.texture, enabled(GL_TEXTURE_2D) && s.texture != 0);
-  ::glUniform1i(u.sampler, 0);
-  ::glUniform1i(u.env_mode, env_mode_index(s.env_mode));
-  ::glUniform1i(u.tex_base, base == layer().texture_base.end() ? 1 : base->second);
-  ::glUniform4fv(u.env_color, 1, s.env_color.data());
-  ::glUniform1i(u.alpha_test, enabled(GL_ALPHA_TEST));
-  ::glUniform1i(u.alpha_func, static_cast<GLint>(s.alpha_func - GL_NEVER));
-  ::glUniform1f(u.alpha_ref, s.alpha_ref);
+  uniform_i(u.texture, enabled(GL_TEXTURE_2D) && s.texture != 0);
+  uniform_i(u.sampler, 0);
+  uniform_i(u.env_mode, env_mode_index(s.env_mode));
+  uniform_i(u.tex_base, base == layer().texture_base.end() ? 1 : base->second);
+  uniform_fv(u.env_color, 4, 1, s.env_color.data());
+  uniform_i(u.alpha_test, enabled(GL_ALPHA_TEST));
+  uniform_i(u.alpha_func, static_cast<GLint>(s.alpha_func - GL_NEVER));
+  uniform_f(u.alpha_ref, s.alpha_ref);
+}
+
+// A smooth point is drawn as Mesa draws it: the disc of its size, at least
+// two pixels across, with hard edges (no coverage in the alpha).
+void upload_points(const Uniforms& u, bool smooth, float size) {
+  uniform_f(u.point_size, smooth ? std::max(size, 2.0f) : size);
+  uniform_i(u.smooth_points, smooth);
 }
 
 void upload_state(GLenum mode) {
   const Layer& l = layer();
   const Uniforms& u = l.u;
   const Matrix& mv = l.matrices[0].back();
-  const Matrix mvp = multiply(l.matrices[1].back(), mv);
-  ::glUniformMatrix4fv(u.mvp, 1, GL_FALSE, mvp.data());
-  ::glUniformMatrix4fv(u.mv, 1, GL_FALSE, mv.data());
-  ::glUniformMatrix3fv(u.normal_matrix, 1, GL_FALSE, normal_matrix(mv).data());
-  ::glUniformMatrix4fv(u.tex_matrix, 1, GL_FALSE, l.matrices[2].back().data());
-  ::glUniform1i(u.lighting, enabled(GL_LIGHTING));
-  ::glUniform1i(u.normalize, enabled(GL_NORMALIZE));
-  ::glUniform1i(u.color_material, enabled(GL_COLOR_MATERIAL));
-  ::glUniform1i(u.sphere_map, enabled(GL_TEXTURE_GEN_S) && l.s.texgen_s == GL_SPHERE_MAP);
-  ::glUniform1f(u.point_size, l.s.point_size);
-  ::glUniform1i(u.round_points, mode == GL_POINTS && enabled(GL_POINT_SMOOTH));
-  upload_lights(u, l.s);
+  const bool lighting = enabled(GL_LIGHTING), sphere_map = enabled(GL_TEXTURE_GEN_S) && l.s.texgen_s == GL_SPHERE_MAP;
+  uniform_matrix(u.mvp, 4, multiply(l.matrices[1].back(), mv).data());
+  uniform_matrix(u.tex_matrix, 4, l.matrices[2].back().data());
+  uniform_i(u.lighting, lighting);
+  uniform_i(u.sphere_map, sphere_map);
+  upload_points(u, mode == GL_POINTS && enabled(GL_POINT_SMOOTH), l.s.point_size);
   upload_texturing(u, l.s);
+  // The eye-space uniforms serve lighting and the sphere map alone; the
+  // shader reads none of them otherwise.
+  if (!lighting && !sphere_map) return;
+  uniform_matrix(u.mv, 4, mv.data());
+  uniform_matrix(u.normal_matrix, 3, normal_matrix(mv).data());
+  uniform_i(u.normalize, enabled(GL_NORMALIZE));
+  if (!lighting) return;
+  uniform_i(u.color_material, enabled(GL_COLOR_MATERIAL));
+  upload_lights(u, l.s);
 }
 
 void set_attribute(GLuint index, GLint size, std::size_t offset) {
-  ::glEnableVertexAttribArray(index);
-  ::glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
+  backend.glEnableVertexAttribArray(index);
+  backend.glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
+}
+
+// Desktop GL takes a shader's point size and gl_PointCoord only when asked
+// (program point size, point sprites); WebGL always does and knows neither
+// switch. The sprite switch would also square the desktop library's own
+// smooth points, so it is on for the layer's point draws alone.
+void draw_arrays(GLenum mode, GLsizei count) {
+#ifdef __EMSCRIPTEN__
+  backend.glDrawArrays(mode, 0, count);
+#else
+  constexpr GLenum kProgramPointSize = 0x8642, kPointSprite = 0x8861;
+  if (mode != GL_POINTS) return backend.glDrawArrays(mode, 0, count);
+  backend.glEnable(kProgramPointSize);
+  backend.glEnable(kPointSprite);
+  backend.glDrawArrays(mode, 0, count);
+  backend.glDisable(kPointSprite);
+#endif
 }
 
 void draw_vertices(GLenum mode, const std::vector<Vertex>& vertices) {
   Layer& l = layer();
   if (vertices.empty() || l.render_mode != GL_RENDER) return;
   ensure_program();
-  ::glUseProgram(l.program);
+  backend.glUseProgram(l.program);
   upload_state(mode);
-  ::glBindBuffer(GL_ARRAY_BUFFER, l.buffer);
-  ::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+  backend.glBindBuffer(GL_ARRAY_BUFFER, l.buffer);
+  backend.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STREAM_DRAW);
   set_attribute(0, 4, offsetof(Vertex, pos));
   set_attribute(1, 3, offsetof(Vertex, normal));
   set_attribute(2, 4, offsetof(Vertex, color));
   set_attribute(3, 4, offsetof(Vertex, tex));
-  ::glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
+  draw_arrays(mode, static_cast<GLsizei>(vertices.size()));
 }
 
-// Quads become triangle pairs; a quad strip draws as the triangle strip of
-// the same vertices and a polygon as a fan. Outlined polygons (GL_LINE)
-// become their edges.
-std::vector<Vertex> quads_as_triangles(const std::vector<Vertex>& v) {
+// Whether a vertex of the draw lies outside the view volume: Mesa then clips
+// the whole draw, and its clipper cuts quads along the other diagonal.
+bool reaches_outside_view(const std::vector<Vertex>& v) {
+  const Layer& l = layer();
+  const Matrix mvp = multiply(l.matrices[1].back(), l.matrices[0].back());
+  for (const Vertex& vertex : v) {
+    const Vec4 c = transform(mvp, {vertex.pos[0], vertex.pos[1], vertex.pos[2], vertex.pos[3]});
+    for (int i = 0; i < 3; ++i)
+      if (c[i] < -c[3] || c[i] > c[3]) return true;
+  }
+  return false;
+}
+
+// Quads, quad strips and polygons become triangles as Mesa cuts them (last
+// vertex provoking): quads as fans from their first vertex, or along the
+// diagonal 1-3 when the draw is clipped; each quad of a strip along the
+// diagonal from its first to its last vertex; a polygon as triangles ending
+// in its first vertex. The diagonal decides how colours and coordinates are
+// interpolated across a quad whose corners are not affine, the order the
+// last bit of each triangle's set-up. Outlined polygons (GL_LINE) become
+// their edges.
+std::vector<Vertex> as_triangles(GLenum mode, const std::vector<Vertex>& v) {
   std::vector<Vertex> out;
-  for (std::size_t i = 0; i + 3 < v.size(); i += 4)
-    for (std::size_t k : {0, 1, 2, 0, 2, 3}) out.push_back(v[i + k]);
+  auto triangle = [&](std::size_t a, std::size_t b, std::size_t c) {
+    out.push_back(v[a]), out.push_back(v[b]), out.push_back(v[c]);
+  };
+  if (mode == GL_QUADS && !reaches_outside_view(v)) {
+    for (std::size_t i = 3; i < v.size(); i += 4) triangle(i - 3, i - 2, i - 1), triangle(i - 3, i - 1, i);
+  } else if (mode == GL_QUADS) {
+    for (std::size_t i = 3; i < v.size(); i += 4) triangle(i - 3, i - 2, i), triangle(i - 2, i - 1, i);
+  } else if (mode == GL_QUAD_STRIP) {
+    for (std::size_t i = 3; i < v.size(); i += 2) triangle(i - 2, i - 3, i), triangle(i - 3, i - 1, i);
+  } else {
+    for (std::size_t i = 2; i < v.size(); ++i) triangle(i - 1, i, 0);
+  }
   return out;
 }
 
@@ -365,9 +493,8 @@ bool is_polygon_primitive(GLenum mode) { return mode >= GL_TRIANGLES && mode <= 
 
 void draw_primitive(GLenum mode, const std::vector<Vertex>& v) {
   if (is_polygon_primitive(mode) && layer().s.polygon_mode == GL_LINE) return draw_vertices(GL_LINES, polygon_edges(mode, v));
-  if (mode == GL_QUADS) return draw_vertices(GL_TRIANGLES, quads_as_triangles(v));
-  if (mode == GL_QUAD_STRIP) return draw_vertices(GL_TRIANGLE_STRIP, v);
-  if (mode == GL_POLYGON) return draw_vertices(GL_TRIANGLE_FAN, v);
+  if (mode == GL_QUADS || mode == GL_QUAD_STRIP || mode == GL_POLYGON)
+    return draw_vertices(GL_TRIANGLES, as_triangles(mode, v));
   draw_vertices(mode, v);
 }
 
@@ -419,25 +546,25 @@ void apply_cap(GLenum cap, bool on) {
   const int slot = cap_slot(cap);
   if (slot < 0) return set_error(GL_INVALID_ENUM);
   layer().s.enabled[slot] = on;
-  if (is_webgl_cap(cap)) on ? ::glEnable(cap) : ::glDisable(cap);
+  if (is_webgl_cap(cap)) on ? backend.glEnable(cap) : backend.glDisable(cap);
 }
 
 // Hands the WebGL part of a restored state back to the context.
 void apply_webgl_state(const State& s) {
   for (int i = 0; i < kCapCount; ++i)
-    if (is_webgl_cap(kCaps[i])) s.enabled[i] ? ::glEnable(kCaps[i]) : ::glDisable(kCaps[i]);
-  ::glBlendFunc(s.blend_src, s.blend_dst);
-  ::glDepthFunc(s.depth_func);
-  ::glDepthMask(s.depth_mask);
-  ::glCullFace(s.cull_face);
-  ::glFrontFace(s.front_face);
-  ::glColorMask(s.color_mask[0], s.color_mask[1], s.color_mask[2], s.color_mask[3]);
-  ::glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
-  ::glScissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
-  ::glClearColor(s.clear_color[0], s.clear_color[1], s.clear_color[2], s.clear_color[3]);
-  ::glClearDepthf(s.clear_depth);
-  ::glLineWidth(s.line_width);
-  ::glBindTexture(GL_TEXTURE_2D, s.texture);
+    if (is_webgl_cap(kCaps[i])) s.enabled[i] ? backend.glEnable(kCaps[i]) : backend.glDisable(kCaps[i]);
+  backend.glBlendFunc(s.blend_src, s.blend_dst);
+  backend.glDepthFunc(s.depth_func);
+  backend.glDepthMask(s.depth_mask);
+  backend.glCullFace(s.cull_face);
+  backend.glFrontFace(s.front_face);
+  backend.glColorMask(s.color_mask[0], s.color_mask[1], s.color_mask[2], s.color_mask[3]);
+  backend.glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+  backend.glScissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
+  backend.glClearColor(s.clear_color[0], s.clear_color[1], s.clear_color[2], s.clear_color[3]);
+  backend.glClearDepthf(s.clear_depth);
+  backend.glLineWidth(s.line_width);
+  backend.glBindTexture(GL_TEXTURE_2D, s.texture);
 }
 
 // GL_TEXTURE_BIT alone: the texture enables, generation, environment and binding.
@@ -449,7 +576,7 @@ void restore_texture_state(State& s, const State& saved) {
   s.texgen_s = saved.texgen_s;
   s.texgen_t = saved.texgen_t;
   s.texture = saved.texture;
-  ::glBindTexture(GL_TEXTURE_2D, s.texture);
+  backend.glBindTexture(GL_TEXTURE_2D, s.texture);
 }
 
 int base_format(GLint internal_format, GLenum format) {
@@ -471,6 +598,28 @@ GLenum webgl_format(GLenum format) {
 GLint webgl_wrap(GLint wrap) { return wrap == GL_CLAMP ? GL_CLAMP_TO_EDGE : wrap; }
 
 bool power_of_two(GLsizei n) { return n > 0 && (n & (n - 1)) == 0; }
+
+int format_channels(GLenum format) {
+  return format == GL_RGBA ? 4 : format == GL_RGB ? 3 : format == GL_LUMINANCE_ALPHA ? 2 : 1;
+}
+
+// GLU's halving of a byte image: 2 x 2 texels averaged, rounded; an image
+// one texel high or wide averages pairs, rounded down.
+std::vector<unsigned char> halved(const std::vector<unsigned char>& in, int w, int h, int channels) {
+  const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
+  std::vector<unsigned char> out(static_cast<std::size_t>(nw) * nh * channels);
+  auto at = [&](int x, int y, int c) { return static_cast<int>(in[(static_cast<std::size_t>(y) * w + x) * channels + c]); };
+  for (int y = 0; y < nh; ++y)
+    for (int x = 0; x < nw; ++x)
+      for (int c = 0; c < channels; ++c) {
+        int value;
+        if (w == 1) value = (at(0, 2 * y, c) + at(0, 2 * y + 1, c)) / 2;
+        else if (h == 1) value = (at(2 * x, 0, c) + at(2 * x + 1, 0, c)) / 2;
+        else value = (at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c) + 2) / 4;
+        out[(static_cast<std::size_t>(y) * nw + x) * channels + c] = static_cast<unsigned char>(value);
+      }
+  return out;
+}
 
 void set_light(Light& light, GLenum pname, const GLfloat* p) {
   const Matrix& mv = layer().matrices[0].back();
@@ -551,9 +700,9 @@ namespace ffgl {
 
 void glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
   layer().s.clear_color = {r, g, b, a};
-  ::glClearColor(r, g, b, a);
+  backend.glClearColor(r, g, b, a);
 }
-void glClear(GLbitfield mask) { ::glClear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)); }
+void glClear(GLbitfield mask) { backend.glClear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)); }
 void glAlphaFunc(GLenum func, GLclampf ref) {
   layer().s.alpha_func = func;
   layer().s.alpha_ref = ref;
@@ -561,25 +710,25 @@ void glAlphaFunc(GLenum func, GLclampf ref) {
 void glBlendFunc(GLenum src, GLenum dst) {
   layer().s.blend_src = src;
   layer().s.blend_dst = dst;
-  ::glBlendFunc(src, dst);
+  backend.glBlendFunc(src, dst);
 }
 void glCullFace(GLenum mode) {
   layer().s.cull_face = mode;
-  ::glCullFace(mode);
+  backend.glCullFace(mode);
 }
 void glFrontFace(GLenum mode) {
   layer().s.front_face = mode;
-  ::glFrontFace(mode);
+  backend.glFrontFace(mode);
 }
 void glPointSize(GLfloat size) { layer().s.point_size = size; }
 void glLineWidth(GLfloat width) {
   layer().s.line_width = width;
-  ::glLineWidth(width);
+  backend.glLineWidth(width);
 }
 void glPolygonMode(GLenum, GLenum mode) { layer().s.polygon_mode = mode; }
 void glScissor(GLint x, GLint y, GLsizei w, GLsizei h) {
   layer().s.scissor = {x, y, w, h};
-  ::glScissor(x, y, w, h);
+  backend.glScissor(x, y, w, h);
 }
 void glEnable(GLenum cap) {
   apply_cap(cap, true);
@@ -589,7 +738,7 @@ void glDisable(GLenum cap) { apply_cap(cap, false); }
 GLboolean glIsEnabled(GLenum cap) { return enabled(cap) ? GL_TRUE : GL_FALSE; }
 void glColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
   layer().s.color_mask = {r != 0, g != 0, b != 0, a != 0};
-  ::glColorMask(r, g, b, a);
+  backend.glColorMask(r, g, b, a);
 }
 
 void glGetFloatv(GLenum pname, GLfloat* params) {
@@ -600,7 +749,7 @@ void glGetFloatv(GLenum pname, GLfloat* params) {
     case GL_TEXTURE_MATRIX: std::memcpy(params, top(GL_TEXTURE).data(), 64); break;
     case GL_CURRENT_RASTER_POSITION: std::memcpy(params, l.raster_position.data(), 16); break;
     case GL_CURRENT_COLOR: std::memcpy(params, l.s.color.data(), 16); break;
-    default: ::glGetFloatv(pname, params);
+    default: backend.glGetFloatv(pname, params);
   }
 }
 
@@ -619,7 +768,7 @@ void glGetIntegerv(GLenum pname, GLint* params) {
     case GL_DRAW_BUFFER: *params = GL_BACK; break;
     case GL_CURRENT_RASTER_POSITION_VALID: *params = l.raster_valid ? 1 : 0; break;
     case GL_RENDER_MODE: *params = static_cast<GLint>(l.render_mode); break;
-    default: ::glGetIntegerv(pname, params);
+    default: backend.glGetIntegerv(pname, params);
   }
 }
 
@@ -648,24 +797,24 @@ void glPopName() {}
 GLenum glGetError() {
   const GLenum own = layer().error;
   layer().error = GL_NO_ERROR;
-  const GLenum webgl = ::glGetError();
+  const GLenum webgl = backend.glGetError();
   return own != GL_NO_ERROR ? own : webgl;
 }
-const GLubyte* glGetString(GLenum name) { return ::glGetString(name); }
-void glFinish() { ::glFinish(); }
-void glFlush() { ::glFlush(); }
+const GLubyte* glGetString(GLenum name) { return backend.glGetString(name); }
+void glFinish() { backend.glFinish(); }
+void glFlush() { backend.glFlush(); }
 void glHint(GLenum, GLenum) {}
 void glClearDepth(GLclampd depth) {
   layer().s.clear_depth = static_cast<float>(depth);
-  ::glClearDepthf(static_cast<float>(depth));
+  backend.glClearDepthf(static_cast<float>(depth));
 }
 void glDepthFunc(GLenum func) {
   layer().s.depth_func = func;
-  ::glDepthFunc(func);
+  backend.glDepthFunc(func);
 }
 void glDepthMask(GLboolean flag) {
   layer().s.depth_mask = flag != 0;
-  ::glDepthMask(flag);
+  backend.glDepthMask(flag);
 }
 
 void glMatrixMode(GLenum mode) { layer().s.matrix_mode = mode; }
@@ -674,7 +823,7 @@ void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdoubl
 }
 void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
   layer().s.viewport = {x, y, w, h};
-  ::glViewport(x, y, w, h);
+  backend.glViewport(x, y, w, h);
 }
 void glPushMatrix() {
   auto& stack = layer().matrices[matrix_slot(layer().s.matrix_mode)];
@@ -762,24 +911,39 @@ void glPixelStorei(GLenum pname, GLint param) {
   Layer& l = layer();
   if (pname == GL_PACK_ALIGNMENT) l.pack_alignment = param;
   if (pname == GL_UNPACK_ALIGNMENT) l.unpack_alignment = param;
-  if (pname == GL_PACK_ALIGNMENT || pname == GL_UNPACK_ALIGNMENT) ::glPixelStorei(pname, param);
+  if (pname == GL_PACK_ALIGNMENT || pname == GL_UNPACK_ALIGNMENT) backend.glPixelStorei(pname, param);
 }
 void glReadBuffer(GLenum) {}
 
-// WebGL reads RGBA only: other formats are read as RGBA and repacked.
+// WebGL reads RGBA bytes only: other formats and floats are read as RGBA
+// bytes and repacked (a float is its byte times 1/255, the desktop
+// library's own conversion from an 8-bit frame buffer).
 void glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid* pixels) {
-  if (format == GL_RGBA || type != GL_UNSIGNED_BYTE || w <= 0 || h <= 0) return ::glReadPixels(x, y, w, h, format, type, pixels);
+  const bool as_is = format == GL_RGBA && type == GL_UNSIGNED_BYTE;
+  if (as_is || (type != GL_UNSIGNED_BYTE && type != GL_FLOAT) || w <= 0 || h <= 0)
+    return backend.glReadPixels(x, y, w, h, format, type, pixels);
   std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-  ::glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  ::glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  ::glPixelStorei(GL_PACK_ALIGNMENT, layer().pack_alignment);
-  const std::size_t channels = format == GL_RGB ? 3 : 1;
+  backend.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  backend.glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  backend.glPixelStorei(GL_PACK_ALIGNMENT, layer().pack_alignment);
+  const std::size_t channels = format == GL_RGBA ? 4 : format == GL_RGB ? 3 : 1;
+  const std::size_t size = type == GL_FLOAT ? 4 : 1;
   const std::size_t align = static_cast<std::size_t>(layer().pack_alignment);
-  const std::size_t row = (static_cast<std::size_t>(w) * channels + align - 1) / align * align;
+  const std::size_t row = (static_cast<std::size_t>(w) * channels * size + align - 1) / align * align;
   auto* out = static_cast<unsigned char*>(pixels);
   for (std::size_t r = 0; r < static_cast<std::size_t>(h); ++r)
-    for (std::size_t c = 0; c < static_cast<std::size_t>(w); ++c)
-      std::memcpy(out + r * row + c * channels, &rgba[(r * static_cast<std::size_t>(w) + c) * 4], channels);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(w); ++c) {
+      const unsigned char* texel = &rgba[(r * static_cast<std::size_t>(w) + c) * 4];
+      unsigned char* at = out + r * row + c * channels * size;
+      if (type == GL_UNSIGNED_BYTE) {
+        std::memcpy(at, texel, channels);
+        continue;
+      }
+      for (std::size_t k = 0; k < channels; ++k) {
+        const float value = texel[k] * (1.0f / 255.0f);
+        std::memcpy(at + 4 * k, &value, 4);
+      }
+    }
 }
 
 void glTexGeni(GLenum coord, GLenum, GLint param) {
@@ -791,13 +955,13 @@ void glTexEnvf(GLenum, GLenum pname, GLfloat param) {
 void glTexEnvi(GLenum target, GLenum pname, GLint param) { glTexEnvf(target, pname, static_cast<GLfloat>(param)); }
 void glTexParameteri(GLenum target, GLenum pname, GLint param) {
   const bool wrap = pname == GL_TEXTURE_WRAP_S || pname == GL_TEXTURE_WRAP_T;
-  ::glTexParameteri(target, pname, wrap ? webgl_wrap(param) : param);
+  backend.glTexParameteri(target, pname, wrap ? webgl_wrap(param) : param);
 }
 void glTexImage2D(GLenum target, GLint level, GLint internal_format, GLsizei w, GLsizei h, GLint border,
                   GLenum format, GLenum type, const GLvoid* pixels) {
   layer().texture_base[layer().s.texture] = base_format(internal_format, format);
   const GLenum webgl = webgl_format(format);
-  ::glTexImage2D(target, level, static_cast<GLint>(webgl), w, h, border, webgl, type, pixels);
+  backend.glTexImage2D(target, level, static_cast<GLint>(webgl), w, h, border, webgl, type, pixels);
 }
 
 void glEnableClientState(GLenum array) {
@@ -838,52 +1002,62 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indic
   draw_primitive(mode, v);
 }
 
-void glGenTextures(GLsizei n, GLuint* names) { ::glGenTextures(n, names); }
+void glGenTextures(GLsizei n, GLuint* names) { backend.glGenTextures(n, names); }
 void glDeleteTextures(GLsizei n, const GLuint* names) {
   for (GLsizei i = 0; i < n; ++i) layer().texture_base.erase(names[i]);
-  ::glDeleteTextures(n, names);
+  backend.glDeleteTextures(n, names);
 }
 void glBindTexture(GLenum target, GLuint name) {
   layer().s.texture = name;
-  ::glBindTexture(target, name);
+  backend.glBindTexture(target, name);
 }
 // The page's frame buffer has no alpha: copies are RGB.
 void glCopyTexImage2D(GLenum target, GLint level, GLenum, GLint x, GLint y, GLsizei w, GLsizei h, GLint border) {
   layer().texture_base[layer().s.texture] = 0;
-  ::glCopyTexImage2D(target, level, GL_RGB, x, y, w, h, border);
+  backend.glCopyTexImage2D(target, level, GL_RGB, x, y, w, h, border);
 }
 void glCopyTexSubImage2D(GLenum target, GLint level, GLint xo, GLint yo, GLint x, GLint y, GLsizei w, GLsizei h) {
-  ::glCopyTexSubImage2D(target, level, xo, yo, x, y, w, h);
+  backend.glCopyTexSubImage2D(target, level, xo, yo, x, y, w, h);
 }
 
 void gluOrtho2D(GLdouble l, GLdouble r, GLdouble b, GLdouble t) { multiply_current(ortho(l, r, b, t, -1, 1)); }
+// gluPerspective and gluLookAt as the desktop GLU computes them: the
+// perspective in double, handed on as a double matrix (rounded to float once);
+// the look-at frame in float, the eye's translation in double.
 void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble n, GLdouble f) {
-  const double c = 1 / std::tan(fovy * kPi / 360);
+  const double radians = fovy / 2 * 3.14159265358979323846 / 180, sine = std::sin(radians), depth = f - n;
+  if (depth == 0 || sine == 0 || aspect == 0) return;
+  const double cotangent = std::cos(radians) / sine;
   Matrix m{};
-  m[0] = static_cast<float>(c / aspect);
-  m[5] = static_cast<float>(c);
-  m[10] = static_cast<float>((f + n) / (n - f));
+  m[0] = static_cast<float>(cotangent / aspect);
+  m[5] = static_cast<float>(cotangent);
+  m[10] = static_cast<float>(-(f + n) / depth);
   m[11] = -1;
-  m[14] = static_cast<float>(2 * f * n / (n - f));
+  m[14] = static_cast<float>(-2 * n * f / depth);
   multiply_current(m);
 }
 void gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, GLdouble cz, GLdouble ux, GLdouble uy,
                GLdouble uz) {
-  auto normalized = [](std::array<double, 3> v) {
-    const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    return len == 0 ? v : std::array<double, 3>{v[0] / len, v[1] / len, v[2] / len};
+  using Vec3f = std::array<float, 3>;
+  auto normalize = [](Vec3f& v) {
+    const float r = static_cast<float>(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+    if (r == 0) return;
+    for (float& c : v) c /= r;
   };
-  auto cross = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  auto cross = [](const Vec3f& a, const Vec3f& b) {
+    return Vec3f{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
   };
-  const auto f = normalized({cx - ex, cy - ey, cz - ez});
-  const auto s = normalized(cross(f, {ux, uy, uz}));
-  const auto u = cross(s, f);
+  Vec3f forward{static_cast<float>(cx - ex), static_cast<float>(cy - ey), static_cast<float>(cz - ez)};
+  const Vec3f up_hint{static_cast<float>(ux), static_cast<float>(uy), static_cast<float>(uz)};
+  normalize(forward);
+  Vec3f side = cross(forward, up_hint);
+  normalize(side);
+  const Vec3f up = cross(side, forward);
   Matrix m = kIdentity;
   for (int i = 0; i < 3; ++i) {
-    m[i * 4] = static_cast<float>(s[i]);
-    m[i * 4 + 1] = static_cast<float>(u[i]);
-    m[i * 4 + 2] = static_cast<float>(-f[i]);
+    m[i * 4] = side[i];
+    m[i * 4 + 1] = up[i];
+    m[i * 4 + 2] = -forward[i];
   }
   multiply_current(m);
   glTranslatef(static_cast<float>(-ex), static_cast<float>(-ey), static_cast<float>(-ez));
@@ -894,12 +1068,33 @@ void gluPickMatrix(GLdouble x, GLdouble y, GLdouble w, GLdouble h, GLint* viewpo
                static_cast<float>((viewport[3] - 2 * (y - viewport[1])) / h), 0);
   glScalef(static_cast<float>(viewport[2] / w), static_cast<float>(viewport[3] / h), 1);
 }
-// Level 0 as given and the rest from WebGL; WebGL 1 makes mipmaps of
+// Level 0 as given, each smaller level halved from the one before as the
+// desktop GLU halves it, so that minified textures sample the same texels.
+// Other types than bytes take WebGL's mipmaps; WebGL 1 makes those of
 // power-of-two sizes only.
 GLint gluBuild2DMipmaps(GLenum target, GLint components, GLint w, GLint h, GLenum format, GLenum type,
                         const void* data) {
   glTexImage2D(target, 0, components, w, h, 0, format, type, data);
-  if (power_of_two(w) && power_of_two(h)) ::glGenerateMipmap(target);
+  if (!power_of_two(w) || !power_of_two(h)) return 0;
+  if (type != GL_UNSIGNED_BYTE) {
+    backend.glGenerateMipmap(target);
+    return 0;
+  }
+  const int channels = format_channels(format);
+  const std::size_t align = static_cast<std::size_t>(layer().unpack_alignment);
+  const std::size_t row = (static_cast<std::size_t>(w) * channels + align - 1) / align * align;
+  std::vector<unsigned char> level(static_cast<std::size_t>(w) * h * channels);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&level[static_cast<std::size_t>(y) * w * channels], static_cast<const unsigned char*>(data) + y * row,
+                static_cast<std::size_t>(w) * channels);
+  backend.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (int n = 1; w > 1 || h > 1; ++n) {
+    level = halved(level, w, h, channels);
+    w = std::max(w / 2, 1), h = std::max(h / 2, 1);
+    const GLenum webgl = webgl_format(format);
+    backend.glTexImage2D(target, n, static_cast<GLint>(webgl), w, h, 0, webgl, type, level.data());
+  }
+  backend.glPixelStorei(GL_UNPACK_ALIGNMENT, layer().unpack_alignment);
   return 0;
 }
 
@@ -917,6 +1112,16 @@ const Served kServed[] = {NIGHTJAR_FFGL_ENTRY_POINTS(FFGL_SERVED) NIGHTJAR_FFGL_
 #undef FFGL_SERVED
 
 }  // namespace
+
+extern "C" int ffgl_bind_backend(void* (*lookup)(const char* name)) {
+  int complete = 1;
+#define FFGL_BIND(name)                                                      \
+  backend.name = reinterpret_cast<decltype(backend.name)>(lookup(#name));        \
+  complete = complete && backend.name != nullptr;
+  NIGHTJAR_FFGL_BACKEND_ENTRY_POINTS(FFGL_BIND)
+#undef FFGL_BIND
+  return complete;
+}
 
 extern "C" void* ffgl_proc_address(const char* name) {
   for (const Served& served : kServed)

@@ -26,4 +26,19 @@
 
 #define NIGHTJAR_FFGL_GLU_ENTRY_POINTS(X) \
   X(gluLookAt) X(gluOrtho2D) X(gluPerspective) X(gluPickMatrix) X(gluBuild2DMipmaps)
+
+// The WebGL 1 (OpenGL ES 2) functions the layer itself calls: the page
+// links them; a desktop build of the layer (its tests, the host build that
+// draws through it) binds them from the desktop GL library.
+#define NIGHTJAR_FFGL_BACKEND_ENTRY_POINTS(X) \
+  X(glAttachShader) X(glBindAttribLocation) X(glBindBuffer) X(glBindTexture) X(glBlendFunc) \
+  X(glBufferData) X(glClear) X(glClearColor) X(glClearDepthf) X(glColorMask) X(glCompileShader) \
+  X(glCopyTexImage2D) X(glCopyTexSubImage2D) X(glCreateProgram) X(glCreateShader) X(glCullFace) \
+  X(glDeleteTextures) X(glDepthFunc) X(glDepthMask) X(glDisable) X(glDrawArrays) X(glEnable) \
+  X(glEnableVertexAttribArray) X(glFinish) X(glFlush) X(glFrontFace) X(glGenBuffers) \
+  X(glGenTextures) X(glGenerateMipmap) X(glGetError) X(glGetFloatv) X(glGetIntegerv) X(glGetString) \
+  X(glGetUniformLocation) X(glLineWidth) X(glLinkProgram) X(glPixelStorei) X(glReadPixels) \
+  X(glScissor) X(glShaderSource) X(glTexImage2D) X(glTexParameteri) X(glUniform1f) X(glUniform1fv) \
+  X(glUniform1i) X(glUniform3fv) X(glUniform4fv) X(glUniformMatrix3fv) X(glUniformMatrix4fv) \
+  X(glUseProgram) X(glVertexAttribPointer) X(glViewport)
 // clang-format on

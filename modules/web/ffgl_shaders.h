@@ -5,7 +5,7 @@
 
 namespace ffgl_shaders {
 
-constexpr const char* kVertex = R"(
+constexpr const char* kVertex = R"(#version 100
 precision highp float;
 attribute vec4 a_pos;
 attribute vec3 a_normal;
@@ -92,9 +92,9 @@ void main() {
 // u_env_mode: 0 modulate, 1 replace, 2 decal, 3 blend. u_tex_base: 0 colour
 // without alpha, 1 colour with alpha, 2 alpha only (GL 1.1's base formats
 // decide which parts of a texel replace the fragment's).
-// u_alpha_func: GL_NEVER + n. u_round_points: GL_POINT_SMOOTH on a point
-// draw (round, without the smoothing of the edge).
-constexpr const char* kFragment = R"(
+// u_alpha_func: GL_NEVER + n. u_smooth_points: GL_POINT_SMOOTH on a point
+// draw: the disc of the point's size.
+constexpr const char* kFragment = R"(#version 100
 precision mediump float;
 uniform bool u_texture;
 uniform sampler2D u_sampler;
@@ -104,7 +104,7 @@ uniform vec4 u_env_color;
 uniform bool u_alpha_test;
 uniform int u_alpha_func;
 uniform float u_alpha_ref;
-uniform bool u_round_points;
+uniform bool u_smooth_points;
 varying vec4 v_color;
 varying vec2 v_tex;
 
@@ -129,8 +129,11 @@ bool passes(float a) {
 }
 
 void main() {
-  if (u_round_points && length(gl_PointCoord - 0.5) > 0.5) discard;
   vec4 c = u_texture ? textured(v_color) : v_color;
+  if (u_smooth_points) {
+    vec2 p = gl_PointCoord * 2.0 - 1.0;
+    if (p.x * p.x + p.y * p.y > 1.0) discard;
+  }
   if (u_alpha_test && !passes(c.a)) discard;
   gl_FragColor = c;
 }

@@ -1,9 +1,13 @@
 #include "wm_gl.h"
 
-#ifdef __EMSCRIPTEN__
-// A page's GL is its fixed-function layer (modules/web/ffgl.cpp).
+#if defined(__EMSCRIPTEN__) || defined(NIGHTJAR_HOST_FFGL)
+// A page's GL is its fixed-function layer (modules/web/ffgl.cpp); a host
+// build made to compare frames with it draws through the same layer.
+#define WM_GL_FFGL 1
 extern "C" void* ffgl_proc_address(const char* name);
-#else
+extern "C" int ffgl_bind_backend(void* (*lookup)(const char* name));
+#endif
+#ifndef __EMSCRIPTEN__
 #include <SDL2/SDL.h>
 #endif
 
@@ -14,7 +18,7 @@ Procs g_procs;
 bool g_complete = false;
 
 void* gl_proc(const char* name) {
-#ifdef __EMSCRIPTEN__
+#ifdef WM_GL_FFGL
   return ffgl_proc_address(name);
 #else
   return SDL_GL_GetProcAddress(name);
@@ -24,6 +28,11 @@ void* gl_proc(const char* name) {
 }  // namespace
 
 bool load() {
+#if defined(WM_GL_FFGL) && !defined(__EMSCRIPTEN__)
+  // On the desktop the layer draws on this context's own GLES 2 names; the
+  // module may draw before the program binds GL.
+  ffgl_bind_backend([](const char* name) { return SDL_GL_GetProcAddress(name); });
+#endif
   bool complete = true;
 #define WM_GL_LOAD(name)                                                   \
   g_procs.name = reinterpret_cast<decltype(g_procs.name)>(gl_proc(#name)); \

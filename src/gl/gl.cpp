@@ -11,6 +11,10 @@
 #include <GL/glx.h>
 #endif
 
+#ifdef NIGHTJAR_HOST_FFGL
+#include "ffgl.h"
+#endif
+
 namespace gl {
 
 #define NIGHTJAR_GL_DEFINE(name, VARIABLE, used) decltype(&::name) VARIABLE = nullptr;
@@ -22,12 +26,24 @@ void* GLLIB = nullptr;
 
 namespace {
 
+#ifdef NIGHTJAR_HOST_FFGL
+void* backend_proc(const char* name) { return kivutils::DLGETPROC(GLLIB, name); }
+#endif
+
 template <class Proc>
 void bind(Proc& proc, void* library, const char* name) {
-  proc = reinterpret_cast<Proc>(kivutils::DLGETPROC(library, name));
+  proc = reinterpret_cast<Proc>(gl_proc(library, name));
 }
 
 }  // namespace
+
+void* gl_proc(void* library, const char* name) {
+#ifdef NIGHTJAR_HOST_FFGL
+  return ffgl_proc_address(name);
+#else
+  return kivutils::DLGETPROC(library, name);
+#endif
+}
 
 bool INITGLFROMLIBRARY(const char* name) {
   void* library = GLLIB;
@@ -81,6 +97,9 @@ void check_used_entry_points() {
 
 void SYSGLINIT() {
   GLLIB = kivutils::WMGETGLHANDLER();
+#ifdef NIGHTJAR_HOST_FFGL
+  ffgl_bind_backend(backend_proc);
+#endif
   INITGLFROMLIBRARY(nullptr);
   check_used_entry_points();
 }

@@ -31,6 +31,12 @@ NIGHTJAR_GL_ENTRY_POINTS(NIGHTJAR_GL_DECLARE)
 // The GL library handle (from the window-manager module, or opened by name).
 extern void* GLLIB;
 
+// The entry point NAME of LIBRARY; a build with NIGHTJAR_HOST_FFGL takes
+// every GL and GLU name from the page's fixed-function layer instead, drawn
+// on the desktop library, so that its frames can be compared on one
+// rasteriser with the library's own fixed function.
+void* gl_proc(void* library, const char* name);
+
 // Binds every GL entry point from the library NAME (opened through the Base
 // module), or from the window-manager module's library when NAME is null.
 bool INITGLFROMLIBRARY(const char* name);

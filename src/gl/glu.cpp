@@ -24,7 +24,7 @@ constexpr const char* GLU_FILE_NAMES[] = {"libGLU.so", "libGLU.so.1", "libGLU.so
 
 template <class Proc>
 void bind(Proc& proc, const char* name) {
-  proc = reinterpret_cast<Proc>(kivutils::DLGETPROC(GLULIB, name));
+  proc = reinterpret_cast<Proc>(gl::gl_proc(GLULIB, name));
 }
 
 }  // namespace
