@@ -2,9 +2,11 @@
 """The web package in headless Chromium (SwiftShader's WebGL, no GPU), served
 from a local server, driven through the DevTools protocol (cdp_run.py).
 
-Usage: page_test.py <check> [--out DIR]
+Usage: page_test.py <check> [--out DIR] [--renderer swiftshader|mesa]
   capture  a capture run of the whole timeline at the golden frames' grid;
-           the frames go to --out, where test_web compares them
+           the frames go to --out, where test_web compares them; drawn by
+           SwiftShader, or (--renderer mesa, on an X display) by the native
+           build's own rasteriser
   sound    started by a click (no autoplay allowance): the music's offset
            advances with the clock
   damaged  a data file removed or cut before the start: the page shows the
@@ -133,11 +135,11 @@ class Page:
 
 
 @contextlib.contextmanager
-def opened(url, env=None):
+def opened(url, env=None, renderer="swiftshader"):
     """The page in a fresh headless Chromium that has no autoplay allowance:
     the page's sound starts only from the click, a user gesture."""
     with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
-        browser, http_base = cdp_run.start_browser(profile)
+        browser, http_base = cdp_run.start_browser(profile, renderer)
         try:
             session = cdp_run.Session(cdp_run.page_socket(http_base))
             for domain in ("Runtime", "Log", "Page"):
@@ -160,11 +162,11 @@ def check_clean(page, allowed=()):
 
 # ---- the checks ---------------------------------------------------------------
 
-def check_capture(base, out):
+def check_capture(base, out, renderer):
     """Every 4th frame of a 2 fps stepped-clock capture: every golden frame."""
     env = {"NIGHTJAR_CAPTURE_DIR": "/capture", "NIGHTJAR_CAPTURE_FPS": str(GOLDEN_FPS),
            "NIGHTJAR_CAPTURE_EVERY": str(GOLDEN_EVERY)}
-    with opened(base + "index.html", env=env) as page:
+    with opened(base + "index.html", env=env, renderer=renderer) as page:
         page.click_to_start()
         final = page.wait_until_ended(1200)
         assert final["status"] == 0, f"the capture run ended with {final}"
@@ -184,7 +186,7 @@ def music_offsets(page):
         "return {state:c.audioCtx.state,offsets:o};})())"))
 
 
-def check_sound(base, out):
+def check_sound(base, out, renderer):
     with opened(base + "index.html") as page:
         page.click_to_start()
         page.wait_for(lambda: (music_offsets(page) or {}).get("offsets"), 60, "no OpenAL source plays")
@@ -211,7 +213,7 @@ DAMAGE = [
 ]
 
 
-def check_damaged(base, out):
+def check_damaged(base, out, renderer):
     for path, length, message, status in DAMAGE:
         damage = (f"FS.unlink('/{path}')" if length < 0 else
                   f"FS.writeFile('/{path}', FS.readFile('/{path}').subarray(0, {length}))")
@@ -231,7 +233,7 @@ def check_damaged(base, out):
             check_clean(page, allowed=(message.split("\n")[0], "Thank you.", "Please read the"))
 
 
-def check_bmark(base, out):
+def check_bmark(base, out, renderer):
     """The program's own summary (per-part average fps, 1 % lows, hitches)
     is printed to the console; it is kept in page_bmark.txt."""
     with opened(base + "index.html?-bmark") as page:
@@ -258,6 +260,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("check", choices=sorted(CHECKS))
     parser.add_argument("--out", default=".")
+    parser.add_argument("--renderer", choices=sorted(cdp_run.RENDERERS), default="swiftshader")
     args = parser.parse_args()
     package = os.environ.get("NIGHTJAR_WEB_PACKAGE", "")
     if not package:
@@ -268,7 +271,7 @@ def main():
         return 1
     with served(package) as base:
         try:
-            CHECKS[args.check](base, os.path.abspath(args.out))
+            CHECKS[args.check](base, os.path.abspath(args.out), args.renderer)
         except AssertionError as failure:
             print(f"page_test {args.check}: {failure}", file=sys.stderr)
             return 1

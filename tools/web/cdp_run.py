@@ -28,15 +28,21 @@ import time
 import websocket  # python3-websocket
 
 CHROMIUM_FLAGS = [
-    "--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-    "--window-size=800,600", "--remote-debugging-port=0",
+    "--headless=new", "--no-sandbox", "--window-size=800,600", "--remote-debugging-port=0",
     "--no-first-run", "--no-default-browser-check",
 ]
+# Where WebGL draws: SwiftShader (in Chromium, needs no display), or the
+# system's Mesa (llvmpipe, the native build's rasteriser) through ANGLE's GL
+# back end, which needs an X display (Xvfb) even for a headless browser.
+RENDERERS = {
+    "swiftshader": ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"],
+    "mesa": ["--use-angle=gl", "--ignore-gpu-blocklist"],
+}
 
 
-def start_browser(profile):
-    browser = subprocess.Popen(["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", "about:blank"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+def start_browser(profile, renderer="swiftshader"):
+    browser = subprocess.Popen(["chromium", *CHROMIUM_FLAGS, *RENDERERS[renderer], f"--user-data-dir={profile}",
+                                "about:blank"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     # Chromium names its DevTools address on stderr; the page's own socket
     # is listed by the HTTP side of the same port.
     for line in browser.stderr:

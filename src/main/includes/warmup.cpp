@@ -101,6 +101,16 @@ void draw_moments(const TimelinePart& part) {
   draw_moment(part, part.end - part.start - 1);
 }
 
+// A driver that runs its work in another process (a browser's GPU process)
+// returns from glFinish before it has drawn, and would still be compiling
+// for the warm-up's draws when the clock starts: the first frames of the
+// timeline then wait for it. A pixel read back is only there once every
+// draw before it is done.
+void wait_until_drawn() {
+  GLubyte pixel[4];
+  gl::GLREADPIXELS(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+}
+
 }  // namespace
 
 void WARMUP() {
@@ -111,6 +121,7 @@ void WARMUP() {
   gl::GLENABLE(GL_SCISSOR_TEST);
   gl::GLSCISSOR(0, 0, 1, 1);
   for (const TimelinePart& part : TIMELINE) draw_moments(part);
+  wait_until_drawn();
   restore_gl_state(gl_state);
   restore_demo_state(demo_state);
   // Wall time: a capture's clock stands still while loading.
