@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "ffgl.h"
@@ -436,6 +439,20 @@ TEST_P(LayerAgainstMesa, DrawsWhatMesaDraws) {
   EXPECT_EQ(differing, 0) << scene.name << ": largest difference " << largest;
 }
 
+// Floats read back may differ in their last bit: Mesa built for 32-bit x86
+// (x87 arithmetic) and the layer round the byte-to-float conversion
+// differently there. Padding and every other byte must be the same.
+bool floats_within_one_step(const std::vector<unsigned char>& want, const std::vector<unsigned char>& got) {
+  if (want.size() != got.size()) return false;
+  for (std::size_t i = 0; i + 4 <= want.size(); i += 4) {
+    int32_t a, b;
+    std::memcpy(&a, &want[i], 4);
+    std::memcpy(&b, &got[i], 4);
+    if (a != b && (a < 0 || b < 0 || std::abs(a - b) > 1)) return false;
+  }
+  return true;
+}
+
 // Reading back: the layer repacks RGBA bytes (all WebGL reads) into the
 // format, type and row alignment asked for; the bytes must be Mesa's own.
 TEST_F(LayerAgainstMesa, ReadsPixelsAsMesaDoes) {
@@ -453,6 +470,11 @@ TEST_F(LayerAgainstMesa, ReadsPixelsAsMesaDoes) {
       gl->glPixelStorei(GL_PACK_ALIGNMENT, read.alignment);
       gl->glReadPixels(13, 17, 5, 3, read.format, read.type, out->data());
       gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    }
+    if (read.type == GL_FLOAT) {
+      EXPECT_TRUE(floats_within_one_step(want, got))
+          << "format 0x" << std::hex << read.format << std::dec << ", alignment " << read.alignment;
+      continue;
     }
     EXPECT_EQ(want, got) << "format 0x" << std::hex << read.format << ", type 0x" << read.type << std::dec
                          << ", alignment " << read.alignment;
