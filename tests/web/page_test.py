@@ -20,7 +20,6 @@ check fails on an error on the console, an uncaught exception or a request
 the server could not answer, unless the check expects it.
 """
 import argparse
-import base64
 import contextlib
 import csv
 import functools
@@ -74,11 +73,7 @@ class Page:
         end = time.monotonic() + seconds
         while True:
             self.session.receive(timeout=max(0.05, min(0.5, end - time.monotonic())))
-            while self.session.events:
-                text, is_error = cdp_run.describe(self.session.events.pop(0))
-                if text is None:
-                    continue
-                print(text, flush=True)
+            for text, is_error in cdp_run.drain(self.session):
                 self.lines.append(text)
                 if is_error:
                     self.errors.append(text)
@@ -88,12 +83,9 @@ class Page:
     def evaluate(self, expression):
         return cdp_run.evaluate(self.session, expression)
 
-    def status(self):
-        """The page's own account: state, exit status, last message box."""
-        return self.evaluate("JSON.stringify(window.nightjarPage || null)")
-
     def page_state(self):
-        status = self.status()
+        """The page's own account: state, exit status, last message box."""
+        status = self.evaluate("JSON.stringify(window.nightjarPage || null)")
         return json.loads(status) if status else None
 
     def wait_for(self, predicate, seconds, what):
@@ -113,9 +105,7 @@ class Page:
         a user gesture, which lets the page's audio start."""
         self.wait_for(lambda: self.state() == "ready", 120, "the page never became ready to start")
         size = json.loads(self.evaluate("JSON.stringify([innerWidth, innerHeight])"))
-        for kind in ("mousePressed", "mouseReleased"):
-            self.session.call("Input.dispatchMouseEvent", type=kind, x=size[0] / 2, y=size[1] / 2,
-                              button="left", clickCount=1)
+        cdp_run.click(self.session, size[0] / 2, size[1] / 2)
         self.wait_for(lambda: self.state() in ("running", "ended"), 30, "the click did not start the program")
 
     def wait_until_ended(self, seconds):
@@ -125,13 +115,11 @@ class Page:
     def pull(self, folder, names, local):
         os.makedirs(local, exist_ok=True)
         for name in names:
-            data = self.evaluate("(function(p){if(!FS.analyzePath(p).exists)return null;var b=FS.readFile(p),s='';"
-                                 "for(var i=0;i<b.length;i+=32768)s+=String.fromCharCode.apply(null,"
-                                 "b.subarray(i,i+32768));return btoa(s);})(%s)" % json.dumps(folder + "/" + name))
+            data = cdp_run.read_file(self.session, folder + "/" + name)
             if data is None:
                 raise AssertionError(f"{folder}/{name} is not in the page's file system")
             with open(os.path.join(local, name), "wb") as out:
-                out.write(base64.b64decode(data))
+                out.write(data)
 
 
 @contextlib.contextmanager
@@ -142,12 +130,7 @@ def opened(url, env=None, renderer="swiftshader"):
         browser, http_base = cdp_run.start_browser(profile, renderer)
         try:
             session = cdp_run.Session(cdp_run.page_socket(http_base))
-            for domain in ("Runtime", "Log", "Page"):
-                session.call(domain + ".enable")
-            script = cdp_run.env_script([f"{k}={v}" for k, v in (env or {}).items()]) if env else None
-            if script:
-                session.call("Page.addScriptToEvaluateOnNewDocument", source=script)
-            session.call("Page.navigate", url=url)
+            cdp_run.open_page(session, url, [f"{k}={v}" for k, v in (env or {}).items()])
             yield Page(session)
         finally:
             browser.terminate()
@@ -170,9 +153,8 @@ def check_capture(base, out, renderer):
         page.click_to_start()
         final = page.wait_until_ended(1200)
         assert final["status"] == 0, f"the capture run ended with {final}"
-        names = page.evaluate("FS.readdir('/capture').filter(function(n){return n.endsWith('.png');})")
+        names = [n for n in cdp_run.pull_files(page.session, "/capture", out) if n.endswith(".png")]
         assert names, "the capture wrote no frame"
-        page.pull("/capture", names, out)
         print(f"page_test: {len(names)} frames in {out}")
         check_clean(page)
 

@@ -131,18 +131,44 @@ def evaluate(session, expression):
     return answer.get("result", {}).get("value")
 
 
+def read_file(session, path):
+    """A file of the page's file system, or None when it is not there."""
+    data = evaluate(session, "(function(p){if(!FS.analyzePath(p).exists)return null;var b=FS.readFile(p),s='';"
+                             "for(var i=0;i<b.length;i+=32768)s+=String.fromCharCode.apply(null,"
+                             "b.subarray(i,i+32768));return btoa(s);})(%s)" % json.dumps(path))
+    return None if data is None else base64.b64decode(data)
+
+
 def pull_files(session, folder, local):
     """Copies the files of a folder of the page's file system (the frames a
     capture wrote) to a local folder, one file an answer."""
     names = evaluate(session, "FS.readdir(%s).filter(function(n){return n[0]!=='.';})" % json.dumps(folder)) or []
     os.makedirs(local, exist_ok=True)
     for name in names:
-        data = evaluate(session, "(function(p){var b=FS.readFile(p),s='';for(var i=0;i<b.length;i+=32768)"
-                                 "s+=String.fromCharCode.apply(null,b.subarray(i,i+32768));return btoa(s);})"
-                                 "(%s)" % json.dumps(folder + "/" + name))
         with open(os.path.join(local, name), "wb") as out:
-            out.write(base64.b64decode(data))
+            out.write(read_file(session, folder + "/" + name))
     print(f"cdp_run: {len(names)} file(s) from {folder} in {local}", file=sys.stderr)
+    return names
+
+
+def open_page(session, url, env=()):
+    """Follows the page's console and navigates to URL, with NAME=VALUE
+    pairs for the program's environment."""
+    for domain in ("Runtime", "Log", "Page"):
+        session.call(domain + ".enable")
+    if env:
+        session.call("Page.addScriptToEvaluateOnNewDocument", source=env_script(env))
+    session.call("Page.navigate", url=url)
+
+
+def drain(session):
+    """The console lines and exceptions that have come, printed as they are
+    taken: (text, whether it is an error)."""
+    while session.events:
+        text, is_error = describe(session.events.pop(0))
+        if text is not None:
+            print(text, flush=True)
+            yield text, is_error
 
 
 def program_ended(session):
@@ -181,11 +207,7 @@ def main():
         browser, http_base = start_browser(profile)
         try:
             session = Session(page_socket(http_base))
-            for domain in ("Runtime", "Log", "Page"):
-                session.call(domain + ".enable")
-            if args.env:
-                session.call("Page.addScriptToEvaluateOnNewDocument", source=env_script(args.env))
-            session.call("Page.navigate", url=args.url)
+            open_page(session, args.url, args.env)
             seen, errors, clicked = False, 0, not args.click
             deadline = time.monotonic() + args.seconds
             while time.monotonic() < deadline and not (seen and args.expect):
@@ -195,11 +217,7 @@ def main():
                         evaluate(session, script)
                     click(session)
                     clicked = True
-                while session.events:
-                    text, is_error = describe(session.events.pop(0))
-                    if text is None:
-                        continue
-                    print(text, flush=True)
+                for text, is_error in drain(session):
                     errors += is_error
                     seen = seen or (args.expect != "" and args.expect in text)
                 if args.until_exit and program_ended(session):
